@@ -1,0 +1,73 @@
+#pragma once
+// What a COM port's pins are wired to. The UART model talks to its line only through this
+// interface and never sees a file descriptor's settings: a host serial device, the built-in
+// loopback plug, or nothing at all.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace line {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Parity { kNone, kOdd, kEven, kMark, kSpace };
+
+// Speed and framing as the UART's divisor latch and line control set them.
+struct LineSettings {
+  double bits_per_second = 9600.0;  // 115200 / divisor; any value, standard or not
+  int data_bits = 8;                // 5..8
+  Parity parity = Parity::kNone;
+  int stop_bits = 1;                // 1 or 2 (2 stands for 1.5 with 5 data bits)
+  friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+
+// Bits one character occupies on the wire: start, data, parity, stop.
+constexpr int BitsPerCharacter(const LineSettings& settings) {
+  return 1 + settings.data_bits + (settings.parity == Parity::kNone ? 0 : 1) + settings.stop_bits;
+}
+
+// The one source of every timing figure of a line: how long one character takes on the wire.
+inline Clock::duration CharacterTime(const LineSettings& settings) {
+  const double seconds = BitsPerCharacter(settings) / settings.bits_per_second;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Input lines of the modem status register, as the far end drives them.
+struct ModemStatus {
+  bool cts = false;
+  bool dsr = false;
+  bool ring = false;
+  bool carrier = false;
+};
+
+class Line {
+ public:
+  virtual ~Line() = default;
+
+  virtual void Configure(const LineSettings& settings) = 0;
+  virtual void SetBreak(bool on) = 0;
+  virtual void SetModemControl(bool dtr, bool rts) = 0;
+  // nullopt: this line cannot tell (a pty, the loopback plug, nothing connected).
+  virtual std::optional<ModemStatus> ReadModemStatus() = 0;
+
+  // Puts one character on the wire. Never blocks; a line that cannot take it drops it, as a
+  // UART's shift register would shift it out into a dead line.
+  virtual void Send(std::uint8_t byte) = 0;
+
+  // Moves up to `into.size()` received bytes into `into` without waiting; returns how many.
+  // Bytes that do not fit stay in the line for the next call.
+  virtual std::size_t Receive(std::span<std::uint8_t> into) = 0;
+
+  // For the machine's one wait: a descriptor that turns readable when input arrives (-1: none),
+  // and the next moment at which the line wants attention (a byte due on the loopback plug, a
+  // retry to reopen an unplugged device).
+  virtual int WaitDescriptor() const { return -1; }
+  virtual std::optional<Clock::time_point> NextWakeTime() const { return std::nullopt; }
+  // Called by the wait when the descriptor turned readable or errored, or the wake time came.
+  virtual void Service() {}
+};
+
+}  // namespace line

@@ -1,0 +1,18 @@
+#pragma once
+// A COM port with nothing plugged in: whatever is sent goes nowhere, nothing ever arrives.
+
+#include "platform/line/line.h"
+
+namespace line {
+
+class NoLine final : public Line {
+ public:
+  void Configure(const LineSettings&) override {}
+  void SetBreak(bool) override {}
+  void SetModemControl(bool, bool) override {}
+  std::optional<ModemStatus> ReadModemStatus() override { return std::nullopt; }
+  void Send(std::uint8_t) override {}
+  std::size_t Receive(std::span<std::uint8_t>) override { return 0; }
+};
+
+}  // namespace line
