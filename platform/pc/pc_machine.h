@@ -1,0 +1,54 @@
+#pragma once
+// The emulated PC the program runs on: the I/O bus with the master 8259 and four COM ports, the
+// interrupt vector table and the processor's interrupt flag. A pending interrupt is delivered at
+// the machine's instruction boundaries: on entry to every bus call, and wherever the platform
+// calls DeliverPendingInterrupt (its wait and its key test).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/line/line.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/port_io.h"
+#include "platform/pc/uart16550.h"
+
+namespace pc {
+
+inline constexpr int kComPorts = 4;
+
+class PcMachine final : public PortIo {
+ public:
+  // The lines wired to COM1..COM4; an empty entry is a port with nothing plugged in.
+  explicit PcMachine(std::array<std::unique_ptr<line::Line>, kComPorts> lines);
+  PcMachine(const PcMachine&) = delete;
+  PcMachine& operator=(const PcMachine&) = delete;
+
+  std::uint8_t In(std::uint16_t port) override;
+  void Out(std::uint16_t port, std::uint8_t value) override;
+  InterruptHandler GetVector(std::uint8_t number) override;
+  void SetVector(std::uint8_t number, InterruptHandler handler) override;
+  bool SetInterruptFlag(bool enabled) override;
+
+  // An instruction boundary: if the interrupt flag is set and the controller has a deliverable
+  // IRQ, that IRQ goes in service and its handler runs with the flag cleared, as the processor
+  // would run it. At most one handler per call.
+  void DeliverPendingInterrupt();
+
+  // COM `com` (1..4) and what is plugged into it; std::out_of_range for any other number.
+  line::Line& ComLine(int com);
+  // Input may be waiting on that line: the UART takes what fits. The interrupt it raises is
+  // delivered at the next boundary.
+  void PullLine(int com);
+
+ private:
+  Uart16550* UartAt(std::uint16_t port);
+
+  std::array<std::unique_ptr<line::Line>, kComPorts> lines_;
+  std::array<Uart16550, kComPorts> coms_;
+  Pic8259 pic_;
+  std::array<InterruptHandler, 256> vectors_{};
+  bool interrupt_flag_ = true;
+};
+
+}  // namespace pc

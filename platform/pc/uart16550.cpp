@@ -1,0 +1,293 @@
+#include "platform/pc/uart16550.h"
+
+#include <algorithm>
+#include <span>
+
+namespace pc {
+
+namespace {
+
+constexpr int kAddressMask = kUartRegisterCount - 1;
+constexpr double kDivisorClock = 115200.0;  // the 1.8432 MHz crystal over 16
+constexpr double kDivisorZero = 65536.0;    // a zero divisor counts the full 16 bits
+constexpr int kMinDataBits = 5;
+constexpr std::array<std::size_t, 4> kTriggerLevels = {1, 4, 8, 14};
+constexpr std::uint8_t kIirCauseMask = 0x0F;
+constexpr std::uint8_t kMcrLineOutputs = kMcrDtr | kMcrRts;
+// Modem status inputs whose every change sets their delta bit four places lower.
+constexpr std::uint8_t kMsrDeltaOnChange = kMsrCts | kMsrDsr | kMsrDcd;
+constexpr int kMsrDeltaShift = 4;
+
+line::Parity ParityOf(std::uint8_t lcr) {
+  if ((lcr & kLcrParityOn) == 0) return line::Parity::kNone;
+  const bool even = (lcr & kLcrEvenParity) != 0;
+  if ((lcr & kLcrStickParity) != 0) return even ? line::Parity::kSpace : line::Parity::kMark;
+  return even ? line::Parity::kEven : line::Parity::kOdd;
+}
+
+// With the loopback on, each output drives the input it is wired to inside the chip.
+std::uint8_t LoopedModemInputs(std::uint8_t mcr) {
+  std::uint8_t inputs = 0;
+  if ((mcr & kMcrRts) != 0) inputs |= kMsrCts;
+  if ((mcr & kMcrDtr) != 0) inputs |= kMsrDsr;
+  if ((mcr & kMcrOut1) != 0) inputs |= kMsrRi;
+  if ((mcr & kMcrOut2) != 0) inputs |= kMsrDcd;
+  return inputs;
+}
+
+std::uint8_t LineModemInputs(const std::optional<line::ModemStatus>& status) {
+  if (!status) return 0;
+  std::uint8_t inputs = 0;
+  if (status->cts) inputs |= kMsrCts;
+  if (status->dsr) inputs |= kMsrDsr;
+  if (status->ring) inputs |= kMsrRi;
+  if (status->carrier) inputs |= kMsrDcd;
+  return inputs;
+}
+
+}  // namespace
+
+std::uint8_t Uart16550::Read(int offset) {
+  const std::uint8_t value = ReadRegister(offset & kAddressMask);
+  UpdateInterrupt();
+  return value;
+}
+
+void Uart16550::Write(int offset, std::uint8_t value) {
+  WriteRegister(offset & kAddressMask, value);
+  UpdateInterrupt();
+}
+
+void Uart16550::PullFromLine() {
+  Pull();
+  UpdateInterrupt();
+}
+
+std::uint8_t Uart16550::ReadRegister(int offset) {
+  const bool dlab = (lcr_ & kLcrDlab) != 0;
+  switch (offset) {
+    case kUartData:
+      return dlab ? static_cast<std::uint8_t>(divisor_) : ReadReceiveBuffer();
+    case kUartIer:
+      return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
+    case kUartIirFcr:
+      return ReadIdentification();
+    case kUartLcr:
+      return lcr_;
+    case kUartMcr:
+      return mcr_;
+    case kUartLsr:
+      return ReadLineStatus();
+    case kUartMsr:
+      return ReadModemStatus();
+    default:
+      return scratch_;
+  }
+}
+
+void Uart16550::WriteRegister(int offset, std::uint8_t value) {
+  const bool dlab = (lcr_ & kLcrDlab) != 0;
+  switch (offset) {
+    case kUartData:
+      if (dlab) {
+        divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
+      } else {
+        WriteTransmitHolding(value);
+      }
+      break;
+    case kUartIer:
+      if (dlab) {
+        divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
+      } else {
+        WriteInterruptEnable(value);
+      }
+      break;
+    case kUartIirFcr:
+      WriteFifoControl(value);
+      break;
+    case kUartLcr:
+      WriteLineControl(value);
+      break;
+    case kUartMcr:
+      WriteModemControl(value);
+      break;
+    case kUartScratch:
+      scratch_ = value;
+      break;
+    default:  // the status registers are read only (writing them is a factory test)
+      break;
+  }
+}
+
+std::uint8_t Uart16550::ReadReceiveBuffer() {
+  if (rx_count_ == 0) return last_rx_;
+  last_rx_ = rx_[rx_head_++];
+  if (--rx_count_ == 0) {
+    rx_head_ = 0;
+    // The drain has caught up; if the last pull was cut short by the FIFO's size, the rest
+    // comes in now, so the handler that is draining stores it in the same run.
+    if (line_may_hold_more_) Pull();
+  }
+  return last_rx_;
+}
+
+std::uint8_t Uart16550::ReadIdentification() {
+  const std::uint8_t value = iir_;
+  if ((value & kIirCauseMask) == kIirThre) thre_pending_ = false;
+  return value;
+}
+
+std::uint8_t Uart16550::ReadLineStatus() {
+  std::uint8_t value = lsr_errors_ | kLsrThre | kLsrTemt;
+  if (rx_count_ != 0) value |= kLsrDataReady;
+  lsr_errors_ = 0;
+  return value;
+}
+
+std::uint8_t Uart16550::ReadModemStatus() {
+  SampleModemInputs();
+  const std::uint8_t value = msr_inputs_ | msr_deltas_;
+  msr_deltas_ = 0;
+  return value;
+}
+
+void Uart16550::WriteTransmitHolding(std::uint8_t value) {
+  if (Loop()) {
+    StoreLoopedByte(value);
+  } else {
+    line_.Send(value);
+  }
+  // Writing THR clears the THR-empty interrupt, but the byte moves on at once and the register
+  // is empty again: the interrupt is due anew.
+  thre_pending_ = true;
+}
+
+void Uart16550::WriteInterruptEnable(std::uint8_t value) {
+  // Enabling the THR-empty interrupt while THR is empty (here it always is) raises it at once.
+  const bool thre_newly_enabled = (value & kIerThre) != 0 && (ier_ & kIerThre) == 0;
+  ier_ = value & kIerWritable;
+  if (thre_newly_enabled) thre_pending_ = true;
+}
+
+void Uart16550::WriteFifoControl(std::uint8_t value) {
+  const bool enable = (value & kFcrEnable) != 0;
+  // Switching between FIFO and single-byte mode empties the FIFOs.
+  if (enable != fifos_on_) ClearReceiveFifo();
+  fifos_on_ = enable;
+  // The other bits are taken only together with the enable bit.
+  if (!enable) return;
+  if ((value & kFcrRxReset) != 0) ClearReceiveFifo();
+  trigger_bits_ = static_cast<std::uint8_t>((value & kFcrTriggerMask) >> kFcrTriggerShift);
+}
+
+void Uart16550::WriteLineControl(std::uint8_t value) {
+  lcr_ = value;
+  ApplyBreak();
+  // While DLAB is set the divisor may be half written; the line gets it when DLAB goes off.
+  if ((lcr_ & kLcrDlab) == 0) ApplyLineSettings();
+}
+
+void Uart16550::WriteModemControl(std::uint8_t value) {
+  const bool was_loop = Loop();
+  mcr_ = value & kMcrWritable;
+  ApplyModemControl();
+  ApplyBreak();
+  if (was_loop || Loop()) SampleModemInputs();
+}
+
+std::size_t Uart16550::TriggerLevel() const {
+  return fifos_on_ ? kTriggerLevels[trigger_bits_] : 1;
+}
+
+void Uart16550::Pull() {
+  if (Loop()) return;  // the loopback disconnects the receiver from the pin
+  const std::size_t room = Capacity() - rx_count_;
+  if (room == 0) {
+    line_may_hold_more_ = true;  // not asked: it may well hold more
+    return;
+  }
+  CompactFifo();
+  const std::span<std::uint8_t> free_space = std::span(rx_).subspan(rx_count_, room);
+  const std::size_t got = std::min(room, line_.Receive(free_space));
+  rx_count_ += got;
+  line_may_hold_more_ = got == room;
+}
+
+void Uart16550::CompactFifo() {
+  if (rx_head_ == 0) return;
+  std::copy_n(rx_.begin() + static_cast<std::ptrdiff_t>(rx_head_), rx_count_, rx_.begin());
+  rx_head_ = 0;
+}
+
+void Uart16550::ClearReceiveFifo() {
+  rx_head_ = 0;
+  rx_count_ = 0;
+}
+
+void Uart16550::StoreLoopedByte(std::uint8_t value) {
+  if (rx_count_ == Capacity()) {
+    lsr_errors_ |= kLsrOverrun;
+    // A full FIFO keeps its bytes; the single receive buffer is overwritten.
+    if (!fifos_on_) rx_[rx_head_] = value;
+    return;
+  }
+  if (rx_head_ + rx_count_ == rx_.size()) CompactFifo();
+  rx_[rx_head_ + rx_count_++] = value;
+}
+
+std::uint8_t Uart16550::ModemInputs() {
+  return Loop() ? LoopedModemInputs(mcr_) : LineModemInputs(line_.ReadModemStatus());
+}
+
+void Uart16550::SampleModemInputs() {
+  const std::uint8_t now = ModemInputs();
+  const std::uint8_t changed = now ^ msr_inputs_;
+  const std::uint8_t ring_ended = msr_inputs_ & static_cast<std::uint8_t>(~now) & kMsrRi;
+  msr_deltas_ |=
+      static_cast<std::uint8_t>(((changed & kMsrDeltaOnChange) | ring_ended) >> kMsrDeltaShift);
+  msr_inputs_ = now;
+}
+
+void Uart16550::ApplyLineSettings() {
+  line::LineSettings settings;
+  settings.bits_per_second = kDivisorClock / (divisor_ == 0 ? kDivisorZero : divisor_);
+  settings.data_bits = kMinDataBits + (lcr_ & kLcrWordLengthMask);
+  settings.parity = ParityOf(lcr_);
+  settings.stop_bits = (lcr_ & kLcrTwoStopBits) != 0 ? 2 : 1;
+  if (sent_settings_ == settings) return;
+  sent_settings_ = settings;
+  line_.Configure(settings);
+}
+
+void Uart16550::ApplyBreak() {
+  // The loopback holds the output pin at marking.
+  const bool on = (lcr_ & kLcrBreak) != 0 && !Loop();
+  if (on == sent_break_) return;
+  sent_break_ = on;
+  line_.SetBreak(on);
+}
+
+void Uart16550::ApplyModemControl() {
+  // The loopback forces the output pins inactive.
+  const std::uint8_t outputs = Loop() ? 0 : mcr_ & kMcrLineOutputs;
+  if (sent_modem_control_ == outputs) return;
+  sent_modem_control_ = outputs;
+  line_.SetModemControl((outputs & kMcrDtr) != 0, (outputs & kMcrRts) != 0);
+}
+
+void Uart16550::UpdateInterrupt() {
+  std::uint8_t cause = kIirNoInterrupt;
+  if ((ier_ & kIerLineStatus) != 0 && lsr_errors_ != 0) {
+    cause = kIirLineStatus;
+  } else if ((ier_ & kIerRxData) != 0 && rx_count_ != 0) {
+    cause = rx_count_ >= TriggerLevel() ? kIirRxData : kIirTimeout;
+  } else if ((ier_ & kIerThre) != 0 && thre_pending_) {
+    cause = kIirThre;
+  } else if ((ier_ & kIerModemStatus) != 0 && msr_deltas_ != 0) {
+    cause = kIirModemStatus;
+  }
+  iir_ = cause | (fifos_on_ ? kIirFifosOn : 0);
+  interrupt_output_ = cause != kIirNoInterrupt && (mcr_ & kMcrOut2) != 0;
+}
+
+}  // namespace pc

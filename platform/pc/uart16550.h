@@ -1,0 +1,163 @@
+#pragma once
+// The 8250/16450/16550 UART of a PC COM port: every register with its real bit meanings, the
+// 16-byte receive FIFO and the interrupt output. The pins are wired to a line::Line; the model
+// knows nothing about what is behind it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "platform/line/line.h"
+
+namespace pc {
+
+// Register offsets from the port's base address.
+inline constexpr int kUartData = 0;     // receive buffer / transmit holding; DLL while DLAB
+inline constexpr int kUartIer = 1;      // interrupt enable; DLM while DLAB
+inline constexpr int kUartIirFcr = 2;   // interrupt identification (read) / FIFO control (write)
+inline constexpr int kUartLcr = 3;      // line control
+inline constexpr int kUartMcr = 4;      // modem control
+inline constexpr int kUartLsr = 5;      // line status
+inline constexpr int kUartMsr = 6;      // modem status
+inline constexpr int kUartScratch = 7;  // scratch
+inline constexpr int kUartRegisterCount = 8;
+
+// Interrupt enable.
+inline constexpr std::uint8_t kIerRxData = 0x01;       // received data available (and time-out)
+inline constexpr std::uint8_t kIerThre = 0x02;         // transmit holding register empty
+inline constexpr std::uint8_t kIerLineStatus = 0x04;   // overrun, parity, framing error or break
+inline constexpr std::uint8_t kIerModemStatus = 0x08;  // a modem status delta bit set
+inline constexpr std::uint8_t kIerWritable = 0x0F;
+
+// Interrupt identification: bit 0 clear means pending, bits 1..3 the cause.
+inline constexpr std::uint8_t kIirNoInterrupt = 0x01;  // nothing pending
+inline constexpr std::uint8_t kIirModemStatus = 0x00;  // lowest: cleared by reading MSR
+inline constexpr std::uint8_t kIirThre = 0x02;         // cleared by reading IIR or writing THR
+inline constexpr std::uint8_t kIirRxData = 0x04;       // FIFO at or above the trigger level
+inline constexpr std::uint8_t kIirTimeout = 0x0C;      // data below the trigger level
+inline constexpr std::uint8_t kIirLineStatus = 0x06;   // highest: cleared by reading LSR
+inline constexpr std::uint8_t kIirFifosOn = 0xC0;      // both FIFO bits, set while FIFOs are on
+
+// FIFO control (write only).
+inline constexpr std::uint8_t kFcrEnable = 0x01;       // FIFOs on; the other bits need it set
+inline constexpr std::uint8_t kFcrRxReset = 0x02;      // empty the receive FIFO
+inline constexpr std::uint8_t kFcrTxReset = 0x04;      // empty the transmit FIFO
+inline constexpr std::uint8_t kFcrTriggerMask = 0xC0;  // receive trigger: 1, 4, 8 or 14 bytes
+inline constexpr int kFcrTriggerShift = 6;
+
+// Line control.
+inline constexpr std::uint8_t kLcrWordLengthMask = 0x03;  // 5 + value data bits
+inline constexpr std::uint8_t kLcrTwoStopBits = 0x04;     // 2 stop bits (1.5 with 5 data bits)
+inline constexpr std::uint8_t kLcrParityOn = 0x08;        // a parity bit is sent
+inline constexpr std::uint8_t kLcrEvenParity = 0x10;      // even (or space, when sticky)
+inline constexpr std::uint8_t kLcrStickParity = 0x20;     // parity bit fixed: mark or space
+inline constexpr std::uint8_t kLcrBreak = 0x40;           // hold the line at spacing
+inline constexpr std::uint8_t kLcrDlab = 0x80;            // offsets 0 and 1 reach the divisor
+
+// Modem control.
+inline constexpr std::uint8_t kMcrDtr = 0x01;   // data terminal ready
+inline constexpr std::uint8_t kMcrRts = 0x02;   // request to send
+inline constexpr std::uint8_t kMcrOut1 = 0x04;  // user output 1 (unused on a PC)
+inline constexpr std::uint8_t kMcrOut2 = 0x08;  // user output 2: gates the IRQ on a PC
+inline constexpr std::uint8_t kMcrLoop = 0x10;  // internal loopback
+inline constexpr std::uint8_t kMcrWritable = 0x1F;
+
+// Line status.
+inline constexpr std::uint8_t kLsrDataReady = 0x01;     // a byte waits in the receive buffer
+inline constexpr std::uint8_t kLsrOverrun = 0x02;       // a byte arrived with no room for it
+inline constexpr std::uint8_t kLsrParityError = 0x04;   // received parity bit wrong
+inline constexpr std::uint8_t kLsrFramingError = 0x08;  // received stop bit missing
+inline constexpr std::uint8_t kLsrBreak = 0x10;         // received line held at spacing
+inline constexpr std::uint8_t kLsrThre = 0x20;          // transmit holding empty
+inline constexpr std::uint8_t kLsrTemt = 0x40;          // transmitter empty
+inline constexpr std::uint8_t kLsrErrors = 0x1E;        // cleared by reading LSR
+
+// Modem status: the delta bits (0..3) report changes since MSR was last read.
+inline constexpr std::uint8_t kMsrDeltaCts = 0x01;
+inline constexpr std::uint8_t kMsrDeltaDsr = 0x02;
+inline constexpr std::uint8_t kMsrTrailingRi = 0x04;  // RI went from on to off
+inline constexpr std::uint8_t kMsrDeltaDcd = 0x08;
+inline constexpr std::uint8_t kMsrCts = 0x10;  // clear to send
+inline constexpr std::uint8_t kMsrDsr = 0x20;  // data set ready
+inline constexpr std::uint8_t kMsrRi = 0x40;   // ring indicator
+inline constexpr std::uint8_t kMsrDcd = 0x80;  // data carrier detect
+
+class Uart16550 {
+ public:
+  static constexpr std::size_t kFifoSize = 16;
+
+  explicit Uart16550(line::Line& wire) : line_(wire) {}
+  Uart16550(const Uart16550&) = delete;
+  Uart16550& operator=(const Uart16550&) = delete;
+
+  // Register access by offset from the base; only the three low address bits are decoded.
+  std::uint8_t Read(int offset);
+  void Write(int offset, std::uint8_t value);
+
+  // Input may be waiting on the line: take what fits in the receive FIFO.
+  void PullFromLine();
+
+  // The IRQ as it reaches the controller: an interrupt is pending and OUT2 lets it through.
+  bool InterruptOutput() const { return interrupt_output_; }
+
+ private:
+  std::uint8_t ReadRegister(int offset);
+  void WriteRegister(int offset, std::uint8_t value);
+  std::uint8_t ReadReceiveBuffer();
+  std::uint8_t ReadIdentification();
+  std::uint8_t ReadLineStatus();
+  std::uint8_t ReadModemStatus();
+  void WriteTransmitHolding(std::uint8_t value);
+  void WriteInterruptEnable(std::uint8_t value);
+  void WriteFifoControl(std::uint8_t value);
+  void WriteLineControl(std::uint8_t value);
+  void WriteModemControl(std::uint8_t value);
+
+  bool Loop() const { return (mcr_ & kMcrLoop) != 0; }
+  std::size_t Capacity() const { return fifos_on_ ? kFifoSize : 1; }
+  std::size_t TriggerLevel() const;
+  void Pull();
+  void CompactFifo();
+  void ClearReceiveFifo();
+  void StoreLoopedByte(std::uint8_t value);
+  std::uint8_t ModemInputs();
+  void SampleModemInputs();
+
+  // What the pins show the line; each is passed on only when it changes.
+  void ApplyLineSettings();
+  void ApplyBreak();
+  void ApplyModemControl();
+
+  // The one place that decides the identification register and the interrupt output.
+  void UpdateInterrupt();
+
+  line::Line& line_;
+
+  std::uint16_t divisor_ = 12;  // reset leaves it undefined; 9600 bit/s is a sane start
+  std::uint8_t ier_ = 0;
+  std::uint8_t iir_ = kIirNoInterrupt;
+  std::uint8_t lcr_ = 0;
+  std::uint8_t mcr_ = 0;
+  std::uint8_t lsr_errors_ = 0;
+  std::uint8_t msr_inputs_ = 0;  // bits 4..7 as last sampled
+  std::uint8_t msr_deltas_ = 0;  // bits 0..3 gathered since MSR was read
+  std::uint8_t scratch_ = 0;
+  bool fifos_on_ = false;
+  std::uint8_t trigger_bits_ = 0;  // FCR bits 6..7
+  bool thre_pending_ = false;
+  bool interrupt_output_ = false;
+
+  std::array<std::uint8_t, kFifoSize> rx_{};
+  std::size_t rx_head_ = 0;
+  std::size_t rx_count_ = 0;
+  std::uint8_t last_rx_ = 0;  // what a read of an empty receive buffer returns
+  // The last pull filled all the room offered, so the line may hold more.
+  bool line_may_hold_more_ = false;
+
+  std::optional<line::LineSettings> sent_settings_;
+  bool sent_break_ = false;
+  std::optional<std::uint8_t> sent_modem_control_;  // DTR and RTS bits as the line has them
+};
+
+}  // namespace pc
