@@ -1,0 +1,174 @@
+// The line probe on a real pty: the verdict follows what the far end does, the exit keys end
+// the run with 0 and erase only the current window, and a signal from outside gives the
+// terminal and the device back.
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/program_under_test.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::FarEnd;
+using testing_support::ProgramUnderTest;
+using testing_support::ScreenCapture;
+using testing_support::TerminalColourOf;
+
+const std::string kSending = " Wysyłanie pzebiegu na COM-1 ";
+const std::string kShort = " ZWARCIE na przewodzie sygnałowym ";
+const std::string kFailure = "Sterownik nieznany lub błąd komunikacji";
+
+std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+// Screen columns a UTF-8 text takes: one per character.
+int Columns(const std::string& utf8) {
+  int count = 0;
+  for (const unsigned char byte : utf8) count += (byte & 0xC0) != 0x80;
+  return count;
+}
+
+bool ShowsVerdict(const ProgramUnderTest& program, const std::string& verdict) {
+  return program.terminal
+      ->WaitFor([&](const ScreenCapture& s) { return s.Text(25, 40, 80).starts_with(verdict); },
+                testing_support::kStartUpTimeout)
+      .has_value();
+}
+
+TEST(Probe, VerdictFollowsTheFarEnd) {
+  const struct {
+    FarEnd::Mode mode;
+    const std::string& verdict;
+  } cases[] = {
+      {FarEnd::Mode::kEcho, kSending},
+      {FarEnd::Mode::kSilent, kShort},
+      {FarEnd::Mode::kZeros, kFailure},
+  };
+  for (const auto& c : cases) {
+    ProgramUnderTest program(c.mode, "");
+    ASSERT_TRUE(ShowsVerdict(program, c.verdict)) << program.terminal->Capture().Dump();
+    const ScreenCapture screen = program.terminal->Capture();
+    EXPECT_EQ(screen.Text(25, 40, 80), c.verdict + Blanks(41 - Columns(c.verdict)))
+        << "the rest of the field is blanked";
+    EXPECT_EQ(screen.At(40, 25).foreground, TerminalColourOf(15));
+    EXPECT_EQ(screen.At(80, 25).background, TerminalColourOf(4));
+    // Every pass clears the left field.
+    EXPECT_EQ(screen.Text(25, 1, 39), Blanks(39));
+    EXPECT_EQ(screen.At(1, 25).background, TerminalColourOf(1));
+  }
+}
+
+TEST(Probe, OneProbeBytePerPassAtAboutTenMilliseconds) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "");
+  ASSERT_TRUE(ShowsVerdict(program, kSending));
+  const std::size_t before = program.far_end.ReceivedCount();
+  std::this_thread::sleep_for(1s);
+  const std::string received = program.far_end.Received();
+  EXPECT_EQ(received.find_first_not_of('\x55'), std::string::npos) << "only 0x55 goes out";
+  // A broad band: this asserts that the probe runs once per pass, not how fast it is.
+  EXPECT_GT(received.size() - before, 40u);
+  EXPECT_LT(received.size() - before, 110u);
+}
+
+TEST(Probe, DashTwoDrivesCom2WhileTheTextsStillNameCom1) {
+  FarEnd com2(FarEnd::Mode::kEcho);
+  ProgramUnderTest program(FarEnd::Mode::kSilent, "--com2=" + com2.DevicePath() + " -2");
+  ASSERT_TRUE(program.terminal->WaitForText("Inicjacja portu 9600 bps, COM1",
+                                            testing_support::kStartUpTimeout));
+  ASSERT_TRUE(ShowsVerdict(program, kSending)) << program.terminal->Capture().Dump();
+  EXPECT_GT(com2.ReceivedCount(), 0u);
+  EXPECT_EQ(program.far_end.ReceivedCount(), 0u) << "COM1 stays untouched";
+}
+
+TEST(Probe, AnyOtherFirstArgumentMeansCom1) {
+  FarEnd com2(FarEnd::Mode::kEcho);
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "--com2=" + com2.DevicePath() + " -3");
+  ASSERT_TRUE(ShowsVerdict(program, kSending));
+  EXPECT_GT(program.far_end.ReceivedCount(), 0u);
+  EXPECT_EQ(com2.ReceivedCount(), 0u);
+}
+
+TEST(Probe, EscDuringTheStartUpMessagesSendsExactlyOneProbeByteAndEnds) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "");
+  ASSERT_TRUE(program.terminal->WaitForText("Inicjacja portu", testing_support::kStartUpTimeout));
+  program.terminal->SendKeys({"Escape"});
+  ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kStartUpTimeout));
+  EXPECT_EQ(program.terminal->ExitStatus(), 0);
+  EXPECT_EQ(program.far_end.Received(), "\x55");
+}
+
+class ExitKey : public testing::TestWithParam<std::string> {};
+
+TEST_P(ExitKey, EndsWithCodeZeroAndErasesOnlyTheRightStatusField) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "");
+  ASSERT_TRUE(ShowsVerdict(program, kSending));
+  program.terminal->SendKeys({GetParam()});
+  ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kScreenTimeout));
+  EXPECT_EQ(program.terminal->ExitStatus(), 0);
+
+  // The last screen stays on the terminal; find it by its title, wherever it scrolled to.
+  const ScreenCapture after = program.terminal->CaptureWithHistory();
+  const int top = after.FindRow("*********** Generator");
+  ASSERT_GT(top, 0) << after.Dump();
+  SCOPED_TRACE(after.Dump());
+  EXPECT_TRUE(after.Text(top + 3).find("ZELMORAK SOFTWARE") != std::string::npos);
+  EXPECT_TRUE(after.Text(top + 8).find("Powrót do menu.") != std::string::npos);
+  EXPECT_EQ(after.Text(top + 24, 40, 80), Blanks(41));
+  EXPECT_EQ(after.At(60, top + 24).background, TerminalColourOf(4));
+  EXPECT_EQ(after.At(10, top + 24).background, TerminalColourOf(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(EscQAndShiftQ, ExitKey, testing::Values("Escape", "q", "Q"));
+
+TEST(Probe, AltXEndsNothing) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "");
+  ASSERT_TRUE(ShowsVerdict(program, kSending));
+  program.terminal->SendKeys({"M-x"});
+  std::this_thread::sleep_for(300ms);
+  const std::size_t before = program.far_end.ReceivedCount();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(program.terminal->PaneDead());
+  EXPECT_GT(program.far_end.ReceivedCount(), before) << "still probing";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class EndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, GivesTheTerminalAndTheDeviceBack) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "");
+  ASSERT_TRUE(ShowsVerdict(program, kSending));
+  EXPECT_EQ(program.far_end.SlaveSpeed(), B9600);
+  EXPECT_TRUE(program.far_end.SlaveIsLocked());
+  EXPECT_FALSE(program.terminal->CursorVisible());
+
+  const std::string children =
+      testing_support::RunCommand("pgrep -P " + std::to_string(program.terminal->PanePid()));
+  ASSERT_FALSE(children.empty());
+  ASSERT_EQ(kill(std::stoi(children), GetParam()), 0);
+  ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kScreenTimeout));
+
+  EXPECT_EQ(program.terminal->ExitStatus(), 128 + GetParam());
+  const std::string modes = Slurp(program.after_exit_file);
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" isig"), std::string::npos) << modes;
+  EXPECT_TRUE(program.terminal->CursorVisible());
+  EXPECT_EQ(program.far_end.SlaveSpeed(), B1200) << "the device's own settings are back";
+  EXPECT_FALSE(program.far_end.SlaveIsLocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndHup, EndingSignal, testing::Values(SIGTERM, SIGHUP));
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// The far end of a serial line for tests: a pty pair whose slave the program opens by path and
+// whose master this object holds. A thread reads what the program sends, timestamps every byte,
+// and answers as the chosen far end would: echoing, silent, or with zeros.
+
+#include <termios.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+class FarEnd {
+ public:
+  enum class Mode { kEcho, kSilent, kZeros };
+  using Clock = std::chrono::steady_clock;
+
+  explicit FarEnd(Mode mode);
+  ~FarEnd();
+  FarEnd(const FarEnd&) = delete;
+  FarEnd& operator=(const FarEnd&) = delete;
+
+  const std::string& DevicePath() const { return device_path_; }
+  void SetMode(Mode mode);
+
+  // Bytes the far end puts on the line towards the program.
+  void Send(const std::string& bytes);
+
+  std::size_t ReceivedCount() const;
+  std::string Received() const;
+  std::vector<Clock::time_point> ReceiveTimes() const;
+  // Waits until at least `count` bytes came from the program; false on timeout.
+  bool WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  // Closes the master: the program's line sees a hang-up.
+  void HangUp();
+
+  // The device's speed as its settings say now (B1200 until the program sets its own).
+  speed_t SlaveSpeed() const;
+  bool SlaveIsLocked() const;
+
+ private:
+  void Run();
+
+  int master_ = -1;
+  int slave_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  std::string device_path_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable received_changed_;
+  Mode mode_;
+  std::string received_;
+  std::vector<Clock::time_point> times_;
+  std::thread thread_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,126 @@
+#include "tests/support/tmux_session.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace testing_support {
+
+namespace {
+std::atomic<int> session_counter{0};
+}  // namespace
+
+std::string RunCommand(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
+  std::array<char, 4096> buffer;
+  std::size_t count;
+  while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), count);
+  pclose(pipe);
+  return output;
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
+    : socket_("prostokat-test-" + std::to_string(getpid()) + "-" +
+              std::to_string(session_counter++)) {
+  // The pane stays after the command ends, so its exit status can be read.
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+       std::to_string(rows) + " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 -e TERM=tmux-256color " +
+       ShellQuote(command) + " \\; set-option -g remain-on-exit on \\; set-option -g status off");
+}
+
+TmuxSession::~TmuxSession() { Tmux("kill-server 2>/dev/null"); }
+
+std::string TmuxSession::Tmux(const std::string& arguments) const {
+  return RunCommand("tmux -L " + socket_ + " " + arguments);
+}
+
+void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
+  std::string words;
+  for (const auto& key : keys) words += " " + ShellQuote(key);
+  Tmux("send-keys -t 0" + words);
+}
+
+void TmuxSession::SendLiteral(const std::string& text) {
+  Tmux("send-keys -t 0 -l " + ShellQuote(text));
+}
+
+void TmuxSession::SendBytes(const std::string& bytes) {
+  std::string hex;
+  char word[8];
+  for (const unsigned char byte : bytes) {
+    std::snprintf(word, sizeof word, " 0x%02x", byte);
+    hex += word;
+  }
+  Tmux("send-keys -t 0 -H" + hex);
+}
+
+ScreenCapture TmuxSession::Capture() const {
+  return ScreenCapture::Parse(Tmux("capture-pane -p -e -N -t 0"));
+}
+
+ScreenCapture TmuxSession::CaptureWithHistory() const {
+  return ScreenCapture::Parse(Tmux("capture-pane -p -e -N -S - -t 0"));
+}
+
+bool TmuxSession::CursorVisible() const {
+  return Tmux("display-message -p -t 0 '#{cursor_flag}'").starts_with("1");
+}
+
+std::optional<ScreenCapture> TmuxSession::WaitFor(
+    const std::function<bool(const ScreenCapture&)>& ready,
+    std::chrono::milliseconds timeout) const {
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    ScreenCapture capture = Capture();
+    if (ready(capture)) return capture;
+    if (std::chrono::steady_clock::now() > give_up) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool TmuxSession::WaitForText(const std::string& utf8, std::chrono::milliseconds timeout) const {
+  return WaitFor([&](const ScreenCapture& capture) { return capture.Contains(utf8); }, timeout)
+      .has_value();
+}
+
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+int TmuxSession::PanePid() const {
+  return std::stoi("0" + Tmux("display-message -p -t 0 '#{pane_pid}'"));
+}
+
+bool TmuxSession::PaneDead() const {
+  return Tmux("display-message -p -t 0 '#{pane_dead}'").starts_with("1");
+}
+
+std::optional<int> TmuxSession::ExitStatus() const {
+  if (!PaneDead()) return std::nullopt;
+  const std::string status = Tmux("display-message -p -t 0 '#{pane_dead_status}'");
+  if (status.empty() || status == "\n") return std::nullopt;
+  return std::stoi(status);
+}
+
+bool TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  while (!PaneDead()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace testing_support
