@@ -1,0 +1,62 @@
+#pragma once
+// A line the test scripts: it records what the UART tells it and hands out queued input.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "platform/line/line.h"
+
+namespace pc::testing {
+
+class FakeLine final : public line::Line {
+ public:
+  void Configure(const line::LineSettings& settings) override { configured.push_back(settings); }
+  void SetBreak(bool on) override { breaks.push_back(on); }
+  void SetModemControl(bool dtr, bool rts) override { modem_control.emplace_back(dtr, rts); }
+  std::optional<line::ModemStatus> ReadModemStatus() override { return status; }
+  void Send(std::uint8_t byte) override { sent.push_back(byte); }
+
+  std::size_t Receive(std::span<std::uint8_t> into) override {
+    offered.push_back(into.size());
+    const std::size_t n = std::min(into.size(), incoming.size());
+    std::copy_n(incoming.begin(), n, into.begin());
+    incoming.erase(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+  }
+
+  void Arrive(std::initializer_list<std::uint8_t> bytes) {
+    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+  }
+  void ArriveCount(std::size_t count, std::uint8_t first = 0) {
+    for (std::size_t i = 0; i < count; ++i)
+      incoming.push_back(static_cast<std::uint8_t>(first + i));
+  }
+
+  std::vector<line::LineSettings> configured;
+  std::vector<bool> breaks;
+  std::vector<std::pair<bool, bool>> modem_control;  // (DTR, RTS) per call
+  std::vector<std::uint8_t> sent;
+  std::vector<std::size_t> offered;  // the room each Receive call offered
+  std::deque<std::uint8_t> incoming;
+  std::optional<line::ModemStatus> status;
+};
+
+}  // namespace pc::testing
+
+namespace line {
+
+// Readable failure messages for the settings the UART hands its line.
+inline void PrintTo(const LineSettings& s, std::ostream* os) {
+  static constexpr const char* kParity[] = {"N", "O", "E", "M", "S"};
+  *os << s.bits_per_second << " " << s.data_bits << kParity[static_cast<int>(s.parity)]
+      << s.stop_bits;
+}
+
+}  // namespace line
