@@ -12,9 +12,9 @@
 namespace serial_test {
 namespace {
 
-using DriverStartUpTest = DriverTest;
+using SerialDriverStartUpTest = DriverTest;
 
-TEST_F(DriverStartUpTest, ZeroesTheCountAndHeadsTheExitChainWithoutTouchingHardware) {
+TEST_F(SerialDriverStartUpTest, ZeroesTheCountAndHeadsTheExitChainWithoutTouchingHardware) {
   serial::RxCount = 77;
   dos::ExitChainHead() = EarlierExitHandler;
 
@@ -32,9 +32,9 @@ struct ExitCase {
   pc::InterruptHandler machine_handler;
 };
 
-class NormalEndTest : public DriverTest, public ::testing::WithParamInterface<ExitCase> {};
+class SerialNormalEndTest : public DriverTest, public ::testing::WithParamInterface<ExitCase> {};
 
-TEST_P(NormalEndTest, ExitHandlerRunsOnceThenTheHandlersEnteredBeforeIt) {
+TEST_P(SerialNormalEndTest, ExitHandlerRunsOnceThenTheHandlersEnteredBeforeIt) {
   const ExitCase c = GetParam();
   dos::ExitChainHead() = EarlierExitHandler;
   serial::DriverStartUp();
@@ -57,13 +57,13 @@ TEST_P(NormalEndTest, ExitHandlerRunsOnceThenTheHandlersEnteredBeforeIt) {
   EXPECT_EQ(dos::ExitChainHead(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, NormalEndTest,
+INSTANTIATE_TEST_SUITE_P(Ports, SerialNormalEndTest,
                          ::testing::Values(ExitCase{1, 0x3F8, 0x0C, MachineIrq4Handler},
                                            ExitCase{2, 0x2F8, 0x0B, MachineIrq3Handler}));
 
-using EarlyEndTest = DriverTest;
+using SerialEarlyEndTest = DriverTest;
 
-TEST_F(EarlyEndTest, ChainBeforeOpenPortGivesBackOnlyTheHead) {
+TEST_F(SerialEarlyEndTest, ChainBeforeOpenPortGivesBackOnlyTheHead) {
   dos::ExitChainHead() = EarlierExitHandler;
   serial::DriverStartUp();
 
@@ -76,7 +76,7 @@ TEST_F(EarlyEndTest, ChainBeforeOpenPortGivesBackOnlyTheHead) {
   EXPECT_EQ(dos::ExitChainHead(), nullptr);
 }
 
-TEST_F(EarlyEndTest, ChainWithNothingBeforeTheDriverEndsAfterIt) {
+TEST_F(SerialEarlyEndTest, ChainWithNothingBeforeTheDriverEndsAfterIt) {
   serial::DriverStartUp();
   serial::OpenPort(1, 9600, "8n1");
   bus_.ClearLog();

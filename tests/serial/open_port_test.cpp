@@ -12,9 +12,9 @@
 namespace serial_test {
 namespace {
 
-using OpenPortTest = DriverTest;
+using SerialOpenPortTest = DriverTest;
 
-TEST_F(OpenPortTest, Com1At9600With8n1DoesExactlyThisIo) {
+TEST_F(SerialOpenPortTest, Com1At9600With8n1DoesExactlyThisIo) {
   serial::OpenPort(1, 9600, "8n1");
 
   const std::vector<Access> expected = Joined({
@@ -30,7 +30,7 @@ TEST_F(OpenPortTest, Com1At9600With8n1DoesExactlyThisIo) {
   EXPECT_EQ(bus_.VectorOf(0x0B), MachineIrq3Handler);
 }
 
-TEST_F(OpenPortTest, SetFifoOfCom1AtLevel14Writes0x41ToFifoControl) {
+TEST_F(SerialOpenPortTest, SetFifoOfCom1AtLevel14Writes0x41ToFifoControl) {
   serial::OpenPort(1, 9600, "8n1");
   bus_.ClearLog();
 
@@ -39,7 +39,7 @@ TEST_F(OpenPortTest, SetFifoOfCom1AtLevel14Writes0x41ToFifoControl) {
   EXPECT_EQ(bus_.Log(), std::vector<Access>{Out(0x3FA, 0x41)});
 }
 
-TEST_F(OpenPortTest, IrqsMaskedBeforeAreUnmaskedAfter) {
+TEST_F(SerialOpenPortTest, IrqsMaskedBeforeAreUnmaskedAfter) {
   bus_.SetLatch(0x21, 0x08 | 0x40);  // IRQ3 and IRQ6 masked
 
   serial::OpenPort(1, 9600, "8n1");
@@ -55,9 +55,10 @@ struct PortCase {
   pc::InterruptHandler machine_handler;
 };
 
-class PortSelectionTest : public DriverTest, public ::testing::WithParamInterface<PortCase> {};
+class SerialPortSelectionTest : public DriverTest,
+                                public ::testing::WithParamInterface<PortCase> {};
 
-TEST_P(PortSelectionTest, ProgramsThePortsBaseAndHooksItsVector) {
+TEST_P(SerialPortSelectionTest, ProgramsThePortsBaseAndHooksItsVector) {
   const PortCase c = GetParam();
 
   serial::OpenPort(c.port, 9600, "8n1");
@@ -75,7 +76,7 @@ TEST_P(PortSelectionTest, ProgramsThePortsBaseAndHooksItsVector) {
 }
 
 // Every port but COM1 shares IRQ3's vector, COM3 included.
-INSTANTIATE_TEST_SUITE_P(AllPorts, PortSelectionTest,
+INSTANTIATE_TEST_SUITE_P(AllPorts, SerialPortSelectionTest,
                          ::testing::Values(PortCase{1, 0x3F8, 0x0C, MachineIrq4Handler},
                                            PortCase{2, 0x2F8, 0x0B, MachineIrq3Handler},
                                            PortCase{3, 0x3E8, 0x0B, MachineIrq3Handler},
@@ -86,9 +87,10 @@ struct LineControlCase {
   std::uint8_t line_control;
 };
 
-class LineControlTest : public DriverTest, public ::testing::WithParamInterface<LineControlCase> {};
+class SerialLineControlTest : public DriverTest,
+                              public ::testing::WithParamInterface<LineControlCase> {};
 
-TEST_P(LineControlTest, FirstThreeCharactersGiveTheLineControlValue) {
+TEST_P(SerialLineControlTest, FirstThreeCharactersGiveTheLineControlValue) {
   serial::OpenPort(1, 9600, GetParam().parameters);
 
   // The first write to line control turns DLAB on; the second is the framing.
@@ -96,7 +98,7 @@ TEST_P(LineControlTest, FirstThreeCharactersGiveTheLineControlValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, LineControlTest,
+    Table, SerialLineControlTest,
     ::testing::Values(LineControlCase{"8n1", 0x03}, LineControlCase{"8N1", 0x03},
                       LineControlCase{"7e1", 0x1A}, LineControlCase{"7E2", 0x1E},
                       LineControlCase{"8o1", 0x0B}, LineControlCase{"6O1", 0x09},
@@ -107,16 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
                       LineControlCase{"7e1 and more text", 0x1A},
                       // Past a short text's end reads as an unnamed character.
                       LineControlCase{"", 0x03}, LineControlCase{"7", 0x02},
-                      LineControlCase{"7e", 0x1A}, LineControlCase{"5O", 0x08}));
+                      LineControlCase{"7e", 0x1A}, LineControlCase{"5O", 0x08},
+                      // Cut short inside a longer text: what follows is not read.
+                      LineControlCase{std::string_view("7e2", 2), 0x1A},
+                      LineControlCase{std::string_view("5o2", 1), 0x00}));
 
 struct DivisorCase {
   double bits_per_second;
   std::uint16_t divisor;
 };
 
-class DivisorTest : public DriverTest, public ::testing::WithParamInterface<DivisorCase> {};
+class SerialDivisorTest : public DriverTest, public ::testing::WithParamInterface<DivisorCase> {};
 
-TEST_P(DivisorTest, LatchGetsTheRoundedQuotientLowByteFirst) {
+TEST_P(SerialDivisorTest, LatchGetsTheRoundedQuotientLowByteFirst) {
   serial::OpenPort(1, GetParam().bits_per_second, "8n1");
 
   const std::vector<Access>& log = bus_.Log();
@@ -128,7 +133,7 @@ TEST_P(DivisorTest, LatchGetsTheRoundedQuotientLowByteFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, DivisorTest,
+    Table, SerialDivisorTest,
     ::testing::Values(DivisorCase{9600, 12}, DivisorCase{2400, 48}, DivisorCase{115200, 1},
                       DivisorCase{300, 384}, DivisorCase{50, 2304},
                       DivisorCase{10472, 11},  // 11.0008
@@ -144,20 +149,20 @@ struct FifoCase {
   std::uint8_t control;
 };
 
-class FifoLevelTest : public DriverTest, public ::testing::WithParamInterface<FifoCase> {};
+class SerialFifoLevelTest : public DriverTest, public ::testing::WithParamInterface<FifoCase> {};
 
-TEST_P(FifoLevelTest, LevelGivesTheFifoControlByte) {
+TEST_P(SerialFifoLevelTest, LevelGivesTheFifoControlByte) {
   serial::SetFifo(1, GetParam().level);
 
   EXPECT_EQ(bus_.Log(), std::vector<Access>{Out(0x3FA, GetParam().control)});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FifoLevelTest,
+INSTANTIATE_TEST_SUITE_P(Table, SerialFifoLevelTest,
                          ::testing::Values(FifoCase{0, 0x06}, FifoCase{1, 0x01}, FifoCase{2, 0x41},
                                            FifoCase{3, 0x81}, FifoCase{4, 0xC1}, FifoCase{5, 0x01},
                                            FifoCase{14, 0x41}, FifoCase{255, 0x81}));
 
-TEST_F(OpenPortTest, SetFifoLooksUpItsOwnPortNotTheOpenedOne) {
+TEST_F(SerialOpenPortTest, SetFifoLooksUpItsOwnPortNotTheOpenedOne) {
   serial::OpenPort(1, 9600, "8n1");
   bus_.ClearLog();
 

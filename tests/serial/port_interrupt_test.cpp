@@ -22,7 +22,7 @@ constexpr std::uint8_t kUntouched = 0xEE;        // what the buffer held before 
 const Access kEndOfInterrupt = Out(0x20, 0x20);  // non-specific EOI to the 8259
 
 // COM1 opened, its I/O forgotten, and the main loop's reset done over a buffer full of old data.
-class PortInterruptTest : public DriverTest {
+class SerialPortInterruptTest : public DriverTest {
  protected:
   void SetUp() override {
     DriverTest::SetUp();
@@ -40,7 +40,7 @@ class PortInterruptTest : public DriverTest {
   }
 };
 
-TEST_F(PortInterruptTest, ThreeBytesAfterAResetFillPositionsZeroToTwo) {
+TEST_F(SerialPortInterruptTest, ThreeBytesAfterAResetFillPositionsZeroToTwo) {
   ReceiveOne(0x55);
   ReceiveOne(0x00);
   ReceiveOne(0xA7);
@@ -54,7 +54,7 @@ TEST_F(PortInterruptTest, ThreeBytesAfterAResetFillPositionsZeroToTwo) {
   EXPECT_EQ(BufferContents(), expected);
 }
 
-TEST_F(PortInterruptTest, CountWrapsTo0At256AndThe257thOverwritesTheFirst) {
+TEST_F(SerialPortInterruptTest, CountWrapsTo0At256AndThe257thOverwritesTheFirst) {
   for (int k = 1; k <= 256; ++k) {
     ReceiveOne(static_cast<std::uint8_t>(k));
     ASSERT_EQ(serial::RxCount, k % 256) << "after byte " << k;
@@ -69,7 +69,7 @@ TEST_F(PortInterruptTest, CountWrapsTo0At256AndThe257thOverwritesTheFirst) {
   EXPECT_EQ(serial::RxBuffer[1], 0x02);
 }
 
-TEST_F(PortInterruptTest, WholeFifoIsStoredInOneRunFirstByteWithoutLineStatus) {
+TEST_F(SerialPortInterruptTest, WholeFifoIsStoredInOneRunFirstByteWithoutLineStatus) {
   serial::RxCount = 10;
   bus_.Script(kIir, {0xC4});  // FIFOs on, received data at the trigger level
   bus_.Script(kRbr, {0x11, 0x22, 0x33, 0x44});
@@ -91,7 +91,7 @@ TEST_F(PortInterruptTest, WholeFifoIsStoredInOneRunFirstByteWithoutLineStatus) {
   EXPECT_EQ(serial::RxBuffer[14], kUntouched);
 }
 
-TEST_F(PortInterruptTest, OneRunWrapsPastTheBufferEnd) {
+TEST_F(SerialPortInterruptTest, OneRunWrapsPastTheBufferEnd) {
   serial::RxCount = 254;
   bus_.Script(kIir, {0xCC});  // character time-out
   bus_.Script(kRbr, {0x01, 0x02, 0x03});
@@ -105,7 +105,7 @@ TEST_F(PortInterruptTest, OneRunWrapsPastTheBufferEnd) {
   EXPECT_EQ(serial::RxCount, 1);
 }
 
-TEST_F(PortInterruptTest, BytesWithLineErrorsAreStoredUnchanged) {
+TEST_F(SerialPortInterruptTest, BytesWithLineErrorsAreStoredUnchanged) {
   // Overrun, parity, framing and break flags beside data ready.
   bus_.Script(kIir, {kReceivedData});
   bus_.Script(kRbr, {0xF0, 0x0F});
@@ -118,10 +118,10 @@ TEST_F(PortInterruptTest, BytesWithLineErrorsAreStoredUnchanged) {
   EXPECT_EQ(serial::RxBuffer[1], 0x0F);
 }
 
-class OtherCauseTest : public PortInterruptTest,
-                       public ::testing::WithParamInterface<std::uint8_t> {};
+class SerialOtherCauseTest : public SerialPortInterruptTest,
+                             public ::testing::WithParamInterface<std::uint8_t> {};
 
-TEST_P(OtherCauseTest, StoresNothingAndStillSendsTheEndOfInterrupt) {
+TEST_P(SerialOtherCauseTest, StoresNothingAndStillSendsTheEndOfInterrupt) {
   serial::RxCount = 5;
   bus_.Script(kIir, {GetParam()});
   bus_.Script(kRbr, {0x99});
@@ -137,12 +137,12 @@ TEST_P(OtherCauseTest, StoresNothingAndStillSendsTheEndOfInterrupt) {
 }
 
 // None pending, transmitter empty, modem status, and the same with the FIFO bits set.
-INSTANTIATE_TEST_SUITE_P(IdentificationBit2Clear, OtherCauseTest,
+INSTANTIATE_TEST_SUITE_P(IdentificationBit2Clear, SerialOtherCauseTest,
                          ::testing::Values(0x01, 0x02, 0x00, 0xC1, 0xC2));
 
-using OpenedCom2Test = DriverTest;
+using SerialOpenedCom2Test = DriverTest;
 
-TEST_F(OpenedCom2Test, InterruptAndSendUseTheOpenedPortsRegisters) {
+TEST_F(SerialOpenedCom2Test, InterruptAndSendUseTheOpenedPortsRegisters) {
   serial::OpenPort(2, 9600, "8n1");
   bus_.ClearLog();
   bus_.Script(0x2FA, {kReceivedData});
@@ -158,9 +158,9 @@ TEST_F(OpenedCom2Test, InterruptAndSendUseTheOpenedPortsRegisters) {
   EXPECT_EQ(serial::RxBuffer[0], 0x42);
 }
 
-using SendByteTest = PortInterruptTest;
+using SerialSendByteTest = SerialPortInterruptTest;
 
-TEST_F(SendByteTest, KeepsReadingLineStatusUntilTheHoldingRegisterEmpties) {
+TEST_F(SerialSendByteTest, KeepsReadingLineStatusUntilTheHoldingRegisterEmpties) {
   // Data ready and every other bit but THRE: only bit 5 lets the byte go.
   bus_.Script(kLsr, {0x00, 0x01, 0x9E, 0x00, 0x20});
 
@@ -171,7 +171,7 @@ TEST_F(SendByteTest, KeepsReadingLineStatusUntilTheHoldingRegisterEmpties) {
   EXPECT_EQ(bus_.Log(), expected);
 }
 
-TEST_F(SendByteTest, WritesAtOnceWhenTheHoldingRegisterIsEmpty) {
+TEST_F(SerialSendByteTest, WritesAtOnceWhenTheHoldingRegisterIsEmpty) {
   serial::SendByte(0xA5);
 
   EXPECT_EQ(bus_.Log(), (std::vector<Access>{In(kLsr, kTransmitterIdle), Out(kThr, 0xA5)}));
