@@ -41,6 +41,7 @@ struct ModemStatus {
   bool dsr = false;
   bool ring = false;
   bool carrier = false;
+  friend bool operator==(const ModemStatus&, const ModemStatus&) = default;
 };
 
 class Line {

@@ -1,0 +1,96 @@
+#include "platform/line/host_serial_line.h"
+
+#include <utility>
+
+#include "platform/line/tty_device.h"
+
+namespace line {
+
+std::unique_ptr<HostSerialLine> HostSerialLine::Open(const std::string& path,
+                                                     OpenFailure& failure,
+                                                     HostLineOptions options) {
+  auto device = TtyDevice::Take(path, options.console_active, LineSettings{}, failure.sentence);
+  if (!device) return nullptr;
+  return std::unique_ptr<HostSerialLine>(
+      new HostSerialLine(path, std::move(options), std::move(device)));
+}
+
+HostSerialLine::HostSerialLine(std::string path, HostLineOptions options,
+                               std::unique_ptr<TtyDevice> device)
+    : path_(std::move(path)), options_(std::move(options)), device_(std::move(device)) {}
+
+HostSerialLine::~HostSerialLine() = default;
+
+void HostSerialLine::Configure(const LineSettings& settings) {
+  settings_ = settings;
+  if (!device_) return;
+  device_->Apply(settings_);
+  AssertModemLines();
+}
+
+void HostSerialLine::SetBreak(bool on) {
+  break_on_ = on;
+  if (device_) device_->SetBreak(on);
+}
+
+void HostSerialLine::SetModemControl(bool dtr, bool rts) {
+  modem_lines_ = ModemLines{dtr, rts};
+  if (device_) device_->SetModemLines(dtr, rts);
+}
+
+std::optional<ModemStatus> HostSerialLine::ReadModemStatus() {
+  if (!device_) return std::nullopt;
+  return device_->ReadModemStatus();
+}
+
+void HostSerialLine::Send(std::uint8_t byte) {
+  if (device_ && !device_->Write(byte)) GoSilent();
+}
+
+std::size_t HostSerialLine::Receive(std::span<std::uint8_t> into) {
+  if (!device_) return 0;
+  const auto count = device_->Read(into);
+  if (!count) GoSilent();
+  return count.value_or(0);
+}
+
+int HostSerialLine::WaitDescriptor() const { return device_ ? device_->Descriptor() : -1; }
+
+std::optional<Clock::time_point> HostSerialLine::NextWakeTime() const {
+  if (device_) return std::nullopt;
+  return next_reopen_;
+}
+
+void HostSerialLine::Service() {
+  if (device_) {
+    if (device_->HasHungUp()) GoSilent();
+    return;
+  }
+  if (options_.now() >= next_reopen_) TryReopen();
+}
+
+void HostSerialLine::GoSilent() {
+  device_.reset();
+  next_reopen_ = options_.now() + kReopenInterval;
+}
+
+void HostSerialLine::TryReopen() {
+  std::string sentence;  // nobody to tell: the line just stays silent until the next attempt
+  device_ = TtyDevice::Take(path_, options_.console_active, settings_, sentence);
+  if (!device_) {
+    next_reopen_ = options_.now() + kReopenInterval;
+    return;
+  }
+  RestoreLines();
+}
+
+void HostSerialLine::AssertModemLines() {
+  if (modem_lines_) device_->SetModemLines(modem_lines_->dtr, modem_lines_->rts);
+}
+
+void HostSerialLine::RestoreLines() {
+  AssertModemLines();
+  if (break_on_) device_->SetBreak(true);
+}
+
+}  // namespace line

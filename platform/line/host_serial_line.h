@@ -1,0 +1,91 @@
+#pragma once
+// A COM port wired to a serial device of the host: a real port, a USB adapter, or a pty.
+//
+// The device is taken for our own use (exclusive, locked, raw) and given back as it was found
+// when the line goes. A device that hangs up or is unplugged does not end the program: the line
+// goes silent, like a COM port whose cable was pulled, and comes back by itself when the same
+// path can be opened again.
+//
+// How the machine's one wait drives it:
+//   - while the device is open, WaitDescriptor() is its descriptor and NextWakeTime() nullopt;
+//     the wait polls the descriptor for input;
+//   - whenever the descriptor shows any event (input, hang-up, error) or the wake time has come,
+//     the wait calls Service() first and then lets the UART pull its bytes through Receive();
+//   - Service() on an open device is one zero-timeout poll(): a hang-up with nothing left to
+//     read closes the device (bytes still waiting are delivered first; Receive() closes it when
+//     it reads the end). Closed, WaitDescriptor() is -1, so the wait never spins on a dead
+//     descriptor, and NextWakeTime() is the next reopen attempt, every kReopenInterval;
+//   - Service() at that moment reopens the path (console test, exclusivity, raw mode) and puts
+//     back the last settings, modem lines and break; a failed attempt schedules the next one.
+// While closed, Send() drops its byte, Receive() returns 0 and ReadModemStatus() is nullopt.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/line/line.h"
+#include "platform/line/open_failure.h"
+
+namespace line {
+
+class TtyDevice;
+
+struct HostLineOptions {
+  // The kernel's list of console devices; tests point it at a file of their own.
+  std::string console_active = std::string(kConsoleActiveList);
+  // The clock that times reopen attempts.
+  std::function<Clock::time_point()> now = Clock::now;
+};
+
+class HostSerialLine final : public Line {
+ public:
+  struct OpenFailure {
+    std::string sentence;  // the device, the reason and what to try, for the user
+  };
+
+  static constexpr std::chrono::milliseconds kReopenInterval{500};
+
+  // Takes the device at `path` and sets it to raw 9600 8N1 until Configure says otherwise.
+  // nullptr, with `failure` filled, when it cannot be used; the system console is refused
+  // before it is opened.
+  static std::unique_ptr<HostSerialLine> Open(const std::string& path, OpenFailure& failure,
+                                              HostLineOptions options = {});
+  ~HostSerialLine() override;
+
+  // Standard speeds (within 0.5 bit/s) as such, any other through termios2; DTR and RTS are
+  // asserted again afterwards, since some drivers reset them.
+  void Configure(const LineSettings& settings) override;
+  void SetBreak(bool on) override;
+  void SetModemControl(bool dtr, bool rts) override;
+  std::optional<ModemStatus> ReadModemStatus() override;
+  void Send(std::uint8_t byte) override;
+  std::size_t Receive(std::span<std::uint8_t> into) override;
+
+  int WaitDescriptor() const override;
+  std::optional<Clock::time_point> NextWakeTime() const override;
+  void Service() override;
+
+ private:
+  struct ModemLines {
+    bool dtr;
+    bool rts;
+  };
+
+  HostSerialLine(std::string path, HostLineOptions options, std::unique_ptr<TtyDevice> device);
+  void GoSilent();
+  void TryReopen();
+  void AssertModemLines();
+  void RestoreLines();
+
+  std::string path_;
+  HostLineOptions options_;
+  std::unique_ptr<TtyDevice> device_;  // null while the line is silent
+  LineSettings settings_;
+  std::optional<ModemLines> modem_lines_;  // untouched until the UART first sets them
+  bool break_on_ = false;
+  Clock::time_point next_reopen_{};
+};
+
+}  // namespace line

@@ -1,0 +1,48 @@
+#include "platform/line/loopback_plug.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace line {
+
+LoopbackPlug::LoopbackPlug(std::function<Clock::time_point()> now)
+    : now_(std::move(now)), character_time_(CharacterTime(LineSettings{})) {}
+
+void LoopbackPlug::Configure(const LineSettings& settings) {
+  character_time_ = CharacterTime(settings);
+}
+
+void LoopbackPlug::SetBreak(bool on) { break_on_ = on; }
+
+void LoopbackPlug::SetModemControl(bool dtr, bool rts) {
+  dtr_ = dtr;
+  rts_ = rts;
+}
+
+std::optional<ModemStatus> LoopbackPlug::ReadModemStatus() {
+  return ModemStatus{.cts = rts_, .dsr = dtr_, .ring = false, .carrier = dtr_};
+}
+
+void LoopbackPlug::Send(std::uint8_t byte) {
+  // The character takes its time on the wire whether or not anything receives it.
+  wire_free_ = std::max(now_(), wire_free_) + character_time_;
+  if (break_on_ || wire_.size() >= kBytesInFlight) return;
+  wire_.push_back({byte, wire_free_});
+}
+
+std::size_t LoopbackPlug::Receive(std::span<std::uint8_t> into) {
+  const Clock::time_point now = now_();
+  std::size_t count = 0;
+  while (count < into.size() && !wire_.empty() && wire_.front().due <= now) {
+    into[count++] = wire_.front().byte;
+    wire_.pop_front();
+  }
+  return count;
+}
+
+std::optional<Clock::time_point> LoopbackPlug::NextWakeTime() const {
+  if (wire_.empty()) return std::nullopt;
+  return wire_.front().due;
+}
+
+}  // namespace line

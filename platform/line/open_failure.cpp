@@ -1,0 +1,108 @@
+#include "platform/line/open_failure.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+namespace line {
+
+namespace {
+
+constexpr std::string_view kListHint =
+    "run prostokat --list to see the serial devices of this machine.";
+
+// The OS's own reason, untranslated: the rest of the sentence is English whatever the locale.
+std::string Reason(int os_error) {
+  const char* description = strerrordesc_np(os_error);
+  return description != nullptr ? description : "error " + std::to_string(os_error);
+}
+
+std::string OsErrorSentence(const std::string& path, int os_error) {
+  switch (os_error) {
+    case ENOENT:
+    case ENOTDIR:
+      return path + " does not exist; " + std::string(kListHint);
+    case ENXIO:
+    case ENODEV:
+      return path + " has no device behind it (unplugged?); plug it in, or " +
+             std::string(kListHint);
+    case EACCES:
+    case EPERM:
+      return path +
+             ": permission denied; add yourself to the dialout group (sudo usermod -aG dialout "
+             "$USER) and log in again.";
+    case EBUSY:
+    case EWOULDBLOCK:
+      return path + " is in use by another program; close it and try again.";
+    case ENOTTY:
+    case EISDIR:
+      return path + " is not a serial device; " + std::string(kListHint);
+    case EIO:
+      return path +
+             " does not answer (input/output error); check that the adapter is plugged in and "
+             "try again.";
+    default:
+      return path + " cannot be opened (" + Reason(os_error) +
+             "); check the device and try again.";
+  }
+}
+
+// The file a path leads to, symlinks followed; nullopt when it leads nowhere.
+struct Resolved {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+std::optional<Resolved> Resolve(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+  Resolved resolved{buffer};
+  struct stat status {};
+  if (stat(buffer, &status) == 0) {
+    resolved.device = status.st_dev;
+    resolved.inode = status.st_ino;
+  }
+  return resolved;
+}
+
+// Equal paths, or one file reached by two names (a hard link, a bind mount).
+bool SameFile(const Resolved& a, const Resolved& b) {
+  return a.path == b.path || (a.inode != 0 && a.device == b.device && a.inode == b.inode);
+}
+
+std::vector<std::string> ConsoleCandidates(const std::string& console_active) {
+  std::vector<std::string> candidates = {"/dev/console", "/dev/tty0"};
+  std::ifstream active(console_active);
+  for (std::string name; active >> name;) candidates.push_back("/dev/" + name);
+  return candidates;
+}
+
+}  // namespace
+
+std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os_error) {
+  if (fault == OpenFault::kSystemConsole) {
+    return path +
+           " is the system console; refusing to use it, because the machine's own messages and "
+           "logins run on it; choose another device (prostokat --list shows them) or loopback.";
+  }
+  return OsErrorSentence(path, os_error);
+}
+
+bool IsSystemConsole(const std::string& path, const std::string& console_active) {
+  const auto device = Resolve(path);
+  if (!device) return false;
+  for (const std::string& candidate : ConsoleCandidates(console_active)) {
+    const auto console = Resolve(candidate);
+    if (console && SameFile(*device, *console)) return true;
+  }
+  return false;
+}
+
+}  // namespace line

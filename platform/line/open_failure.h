@@ -1,0 +1,29 @@
+#pragma once
+// Why a serial device cannot be used, told as the one sentence the user reads: the device, the
+// reason and what to try. And the test that keeps the system console out of our hands: it runs
+// before open(), so the console is never opened, locked or configured.
+
+#include <string>
+#include <string_view>
+
+namespace line {
+
+// Where the kernel names the devices that carry the system console ("tty0 ttyS0").
+inline constexpr std::string_view kConsoleActiveList = "/sys/class/tty/console/active";
+
+enum class OpenFault {
+  kOsError,        // a call on the device failed; the errno says why
+  kSystemConsole,  // the console test refused the device before anything touched it
+};
+
+// The sentence for `path`; `os_error` is the errno of the failed call (unused for the console).
+std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os_error = 0);
+
+// Whether `path`, symlinks followed, is the system console: one of the devices named in
+// `console_active` (each name N meaning /dev/N), /dev/console or /dev/tty0. Only resolves names
+// and stats them; opens nothing. A path that does not resolve is not the console (opening it
+// will tell the user what is wrong).
+bool IsSystemConsole(const std::string& path,
+                     const std::string& console_active = std::string(kConsoleActiveList));
+
+}  // namespace line

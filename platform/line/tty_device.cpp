@@ -1,0 +1,233 @@
+#include "platform/line/tty_device.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <utility>
+
+#include "platform/line/open_failure.h"
+#include "platform/line/termios2_speed.h"
+
+namespace line {
+
+namespace {
+
+struct StandardSpeed {
+  double bits_per_second;
+  speed_t code;
+};
+
+constexpr std::array kStandardSpeeds = {
+    StandardSpeed{50, B50},           StandardSpeed{75, B75},
+    StandardSpeed{110, B110},         StandardSpeed{134.5, B134},
+    StandardSpeed{150, B150},         StandardSpeed{200, B200},
+    StandardSpeed{300, B300},         StandardSpeed{600, B600},
+    StandardSpeed{1200, B1200},       StandardSpeed{1800, B1800},
+    StandardSpeed{2400, B2400},       StandardSpeed{4800, B4800},
+    StandardSpeed{9600, B9600},       StandardSpeed{19200, B19200},
+    StandardSpeed{38400, B38400},     StandardSpeed{57600, B57600},
+    StandardSpeed{115200, B115200},   StandardSpeed{230400, B230400},
+    StandardSpeed{460800, B460800},   StandardSpeed{500000, B500000},
+    StandardSpeed{576000, B576000},   StandardSpeed{921600, B921600},
+    StandardSpeed{1000000, B1000000}, StandardSpeed{1152000, B1152000},
+    StandardSpeed{1500000, B1500000}, StandardSpeed{2000000, B2000000},
+    StandardSpeed{2500000, B2500000}, StandardSpeed{3000000, B3000000},
+    StandardSpeed{3500000, B3500000}, StandardSpeed{4000000, B4000000},
+};
+
+// A divisor's quotient is rarely a whole number: 115200 / 857 is 134.42, which is B134.
+constexpr double kSpeedTolerance = 0.5;
+
+std::optional<speed_t> StandardSpeedCode(double bits_per_second) {
+  for (const StandardSpeed& standard : kStandardSpeeds) {
+    if (std::abs(bits_per_second - standard.bits_per_second) <= kSpeedTolerance) {
+      return standard.code;
+    }
+  }
+  return std::nullopt;
+}
+
+tcflag_t DataBitsFlag(int data_bits) {
+  switch (data_bits) {
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
+  }
+}
+
+// Mark and space parity are a fixed parity bit: CMSPAR, with PARODD choosing mark.
+tcflag_t ParityFlags(Parity parity) {
+  switch (parity) {
+    case Parity::kNone:
+      return 0;
+    case Parity::kOdd:
+      return PARENB | PARODD;
+    case Parity::kEven:
+      return PARENB;
+    case Parity::kMark:
+      return PARENB | CMSPAR | PARODD;
+    case Parity::kSpace:
+      return PARENB | CMSPAR;
+  }
+  return 0;
+}
+
+// Closes a descriptor on every early way out of Take.
+class PendingDescriptor {
+ public:
+  explicit PendingDescriptor(int fd) : fd_(fd) {}
+  ~PendingDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PendingDescriptor(const PendingDescriptor&) = delete;
+  PendingDescriptor& operator=(const PendingDescriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::unique_ptr<TtyDevice> Refuse(std::string& sentence, std::string text) {
+  sentence = std::move(text);
+  return nullptr;
+}
+
+}  // namespace
+
+void MakeRaw(termios& settings, const LineSettings& line) {
+  cfmakeraw(&settings);
+  settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+  settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+  settings.c_cflag |= CLOCAL | CREAD | DataBitsFlag(line.data_bits) | ParityFlags(line.parity);
+  if (line.stop_bits == 2) settings.c_cflag |= CSTOPB;
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+}
+
+std::unique_ptr<TtyDevice> TtyDevice::Take(const std::string& path,
+                                           const std::string& console_active,
+                                           const LineSettings& settings, std::string& sentence) {
+  if (IsSystemConsole(path, console_active)) {
+    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kSystemConsole));
+  }
+  PendingDescriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, errno));
+  if (!isatty(fd.Get())) {
+    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, ENOTTY));
+  }
+  // TIOCEXCL keeps out later opens but not root's, nor one that raced us to open(); the lock
+  // covers both. Taken first, then exclusive use at once.
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, errno));
+  }
+  ioctl(fd.Get(), TIOCEXCL);
+  termios saved{};
+  if (tcgetattr(fd.Get(), &saved) != 0) {
+    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, errno));
+  }
+  const auto saved_arbitrary_speed = ReadArbitrarySpeed(fd.Get());
+  std::unique_ptr<TtyDevice> device(new TtyDevice(fd.Release(), saved, saved_arbitrary_speed));
+  if (const int error = device->Apply(settings); error != 0) {
+    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, error));
+  }
+  device->UseLowLatency();
+  return device;
+}
+
+TtyDevice::TtyDevice(int fd, const termios& saved, std::optional<unsigned> saved_arbitrary_speed)
+    : fd_(fd), saved_(saved), saved_arbitrary_speed_(saved_arbitrary_speed) {}
+
+TtyDevice::~TtyDevice() {
+  tcflush(fd_, TCOFLUSH);
+  if (low_latency_set_) {
+    serial_struct serial{};
+    if (ioctl(fd_, TIOCGSERIAL, &serial) == 0) {
+      serial.flags &= ~ASYNC_LOW_LATENCY;
+      ioctl(fd_, TIOCSSERIAL, &serial);
+    }
+  }
+  tcsetattr(fd_, TCSANOW, &saved_);
+  if (saved_arbitrary_speed_) SetArbitrarySpeed(fd_, *saved_arbitrary_speed_);
+  ioctl(fd_, TIOCNXCL);
+  flock(fd_, LOCK_UN);
+  close(fd_);
+}
+
+int TtyDevice::Apply(const LineSettings& settings) {
+  termios raw{};
+  if (tcgetattr(fd_, &raw) != 0) return errno;
+  MakeRaw(raw, settings);
+  const auto standard = StandardSpeedCode(settings.bits_per_second);
+  if (standard) {
+    cfsetispeed(&raw, *standard);
+    cfsetospeed(&raw, *standard);
+  }
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return errno;
+  return standard ? 0 : SetArbitrarySpeed(fd_, settings.bits_per_second);
+}
+
+// A USB adapter holds received bytes for its latency timer (16 ms by default) before it hands
+// them over; that is longer than the line probe waits. Ptys and many drivers refuse the call.
+void TtyDevice::UseLowLatency() {
+  serial_struct serial{};
+  if (ioctl(fd_, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY) != 0) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  low_latency_set_ = ioctl(fd_, TIOCSSERIAL, &serial) == 0;
+}
+
+void TtyDevice::SetModemLines(bool dtr, bool rts) {
+  constexpr int kBoth = TIOCM_DTR | TIOCM_RTS;
+  int raise = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+  int lower = kBoth & ~raise;
+  if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
+  if (lower != 0) ioctl(fd_, TIOCMBIC, &lower);
+}
+
+void TtyDevice::SetBreak(bool on) { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
+
+std::optional<ModemStatus> TtyDevice::ReadModemStatus() const {
+  int lines = 0;
+  if (ioctl(fd_, TIOCMGET, &lines) != 0) return std::nullopt;
+  return ModemStatus{.cts = (lines & TIOCM_CTS) != 0,
+                     .dsr = (lines & TIOCM_DSR) != 0,
+                     .ring = (lines & TIOCM_RNG) != 0,
+                     .carrier = (lines & TIOCM_CAR) != 0};
+}
+
+std::optional<std::size_t> TtyDevice::Read(std::span<std::uint8_t> into) {
+  if (into.empty()) return 0;  // a read of nothing would look like the end of file
+  const ssize_t count = read(fd_, into.data(), into.size());
+  if (count > 0) return static_cast<std::size_t>(count);
+  if (count < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  return std::nullopt;
+}
+
+bool TtyDevice::Write(std::uint8_t byte) {
+  if (write(fd_, &byte, 1) == 1) return true;
+  return errno == EAGAIN || errno == EINTR;
+}
+
+bool TtyDevice::HasHungUp() const {
+  pollfd watch{fd_, POLLIN, 0};
+  if (poll(&watch, 1, 0) <= 0) return false;
+  if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+  if ((watch.revents & POLLIN) == 0) return true;
+  // A hung-up tty reports itself readable as well; it has nothing to read, and says so.
+  int waiting = 0;
+  return ioctl(fd_, FIONREAD, &waiting) != 0 || waiting == 0;
+}
+
+}  // namespace line

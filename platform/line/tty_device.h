@@ -1,0 +1,67 @@
+#pragma once
+// One host tty taken for our own use: opened without becoming our controlling terminal, locked
+// against every other program, switched to raw mode, and given back as it was found when the
+// object goes. What a line does over time (hang-ups, reopening) is HostSerialLine's business;
+// this is one open of one device.
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/line/line.h"
+
+namespace line {
+
+// Raw mode with the framing of `line`, made from a device's current settings: no echo, no
+// translation, no flow control, reads that return at once. The speed is left alone.
+void MakeRaw(termios& settings, const LineSettings& line);
+
+class TtyDevice {
+ public:
+  // Runs the console test, opens `path`, takes the lock and exclusive use, saves the settings
+  // and applies raw mode with `settings`. On failure returns nullptr and the sentence for the
+  // user; nothing is left changed then.
+  static std::unique_ptr<TtyDevice> Take(const std::string& path, const std::string& console_active,
+                                         const LineSettings& settings, std::string& sentence);
+
+  // Discards unsent output (a stuck line must not hold up the exit), restores the saved
+  // settings at once, gives up exclusive use and the lock, closes.
+  ~TtyDevice();
+  TtyDevice(const TtyDevice&) = delete;
+  TtyDevice& operator=(const TtyDevice&) = delete;
+
+  int Descriptor() const { return fd_; }
+
+  // Raw mode with this speed and framing. Returns 0 or the errno of the call that failed.
+  int Apply(const LineSettings& settings);
+  // Drivers that cannot (a pty) refuse these; that is not an error for a line.
+  void SetModemLines(bool dtr, bool rts);
+  // The kernel lets output drain before the break starts: one character at our rates.
+  void SetBreak(bool on);
+  std::optional<ModemStatus> ReadModemStatus() const;
+
+  // One non-blocking read; 0 when nothing is there. nullopt: the device is gone (end of file
+  // on a hung-up tty, or an I/O error).
+  std::optional<std::size_t> Read(std::span<std::uint8_t> into);
+  // One non-blocking write of one byte; a full output buffer drops it. false: the device is gone.
+  bool Write(std::uint8_t byte);
+  // Whether the far end hung up (a pty's master closed, a USB adapter unplugged) with nothing
+  // left to read. One zero-timeout poll(); bytes still waiting are left for Read to deliver.
+  bool HasHungUp() const;
+
+ private:
+  TtyDevice(int fd, const termios& saved, std::optional<unsigned> saved_arbitrary_speed);
+  void UseLowLatency();
+
+  int fd_;
+  termios saved_;
+  std::optional<unsigned> saved_arbitrary_speed_;  // termios cannot say BOTHER speeds
+  bool low_latency_set_ = false;                   // we turned it on, so we turn it off
+};
+
+}  // namespace line

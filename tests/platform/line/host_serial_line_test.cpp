@@ -1,0 +1,196 @@
+// A HostSerialLine in use on a pty whose far end the test holds: exclusive use, bytes both ways,
+// the modem calls a pty refuses, and a far end that hangs up and comes back.
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/line/host_serial_line.h"
+#include "tests/platform/line/pty_pair.h"
+#include "tests/platform/line/temp_dir.h"
+
+namespace {
+
+using line::Clock;
+using line::HostSerialLine;
+using line_test::PtyPair;
+using line_test::ReceiveFromLine;
+using Bytes = std::vector<std::uint8_t>;
+
+std::unique_ptr<HostSerialLine> OpenOrFail(const std::string& path,
+                                           line::HostLineOptions options = {}) {
+  HostSerialLine::OpenFailure failure;
+  auto line = HostSerialLine::Open(path, failure, std::move(options));
+  EXPECT_NE(line, nullptr) << failure.sentence;
+  return line;
+}
+
+TEST(HostSerialLine, IsExclusiveWhileOpen) {
+  PtyPair pty;
+  {
+    auto first = OpenOrFail(pty.SlavePath());
+    ASSERT_NE(first, nullptr);
+    HostSerialLine::OpenFailure failure;
+    EXPECT_EQ(HostSerialLine::Open(pty.SlavePath(), failure), nullptr);
+    EXPECT_EQ(failure.sentence,
+              pty.SlavePath() + " is in use by another program; close it and try again.");
+  }
+  EXPECT_NE(OpenOrFail(pty.SlavePath()), nullptr);  // given up with the line
+}
+
+TEST(HostSerialLine, CarriesBytesBothWays) {
+  PtyPair pty;
+  auto line = OpenOrFail(pty.SlavePath());
+  ASSERT_NE(line, nullptr);
+  const Bytes out = {0x55, 0x00, 0x0D, 0x0A, 0xFF, 0x11, 0x13};  // nothing is translated
+  for (const std::uint8_t byte : out) line->Send(byte);
+  EXPECT_EQ(pty.ReadAtFarEnd(out.size()), out);
+
+  const Bytes in = {0xAA, 0x03, 0x0D, 0x7F, 0x1A, 0x13, 0x11, 0x04};
+  pty.WriteToFarEnd(in);
+  EXPECT_EQ(ReceiveFromLine(*line, in.size()), in);
+}
+
+TEST(HostSerialLine, KeepsWhatDoesNotFitForTheNextReceive) {
+  PtyPair pty;
+  auto line = OpenOrFail(pty.SlavePath());
+  ASSERT_NE(line, nullptr);
+  pty.WriteToFarEnd({1, 2, 3, 4, 5, 6});
+  ASSERT_TRUE(line_test::WaitForEvent(*line));
+  std::array<std::uint8_t, 4> fifo{};
+  ASSERT_EQ(line->Receive(fifo), 4u);
+  EXPECT_EQ(fifo, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(ReceiveFromLine(*line, 2), (Bytes{5, 6}));
+  EXPECT_EQ(line->Receive(fifo), 0u);  // nothing more, and no wait for it
+}
+
+TEST(HostSerialLine, DropsWhatAFullLineCannotTakeWithoutBlocking) {
+  PtyPair pty;  // nobody reads the far end
+  auto line = OpenOrFail(pty.SlavePath());
+  ASSERT_NE(line, nullptr);
+  for (int i = 0; i < 200000; ++i) line->Send(0x55);
+  EXPECT_GE(line->WaitDescriptor(), 0);  // a full line is not a dead one
+  line.reset();                          // and its unsent bytes do not hold up the end
+}
+
+TEST(HostSerialLine, ToleratesModemCallsThatAPtyRefuses) {
+  PtyPair pty;
+  auto line = OpenOrFail(pty.SlavePath());
+  ASSERT_NE(line, nullptr);
+  line->SetModemControl(true, true);
+  line->SetModemControl(false, true);
+  line->SetBreak(true);
+  line->SetBreak(false);
+  EXPECT_EQ(line->ReadModemStatus(), std::nullopt);
+  line->Configure({.bits_per_second = 19200});
+  line->Send(0x42);
+  EXPECT_EQ(pty.ReadAtFarEnd(1), Bytes{0x42});
+}
+
+TEST(HostSerialLine, WantsNoWakeWhileAllIsWell) {
+  PtyPair pty;
+  auto line = OpenOrFail(pty.SlavePath());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->NextWakeTime(), std::nullopt);
+  line->Service();  // called on input; must not mistake it for a hang-up
+  EXPECT_GE(line->WaitDescriptor(), 0);
+}
+
+// A fake clock and a symlink the test can point at another pty, as udev does when an adapter
+// is plugged in again.
+class HostSerialLineHangUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    link_ = dir_.Link("com", first_.SlavePath());
+    line_ = OpenOrFail(link_.string(), {.now = [this] { return now_; }});
+    ASSERT_NE(line_, nullptr);
+  }
+
+  // The far end hangs up and the wait, seeing the descriptor's event, services the line.
+  void HangUpFirst() {
+    first_.HangUp();
+    ASSERT_TRUE(line_test::WaitForEvent(*line_));
+    line_->Service();
+  }
+
+  line_test::TempDir dir_;
+  PtyPair first_;
+  std::filesystem::path link_;
+  Clock::time_point now_ = Clock::now();
+  std::unique_ptr<HostSerialLine> line_;
+};
+
+TEST_F(HostSerialLineHangUp, GoesSilentWithoutADescriptorToSpinOn) {
+  HangUpFirst();
+  EXPECT_EQ(line_->WaitDescriptor(), -1);
+  EXPECT_EQ(line_->NextWakeTime(), now_ + HostSerialLine::kReopenInterval);
+  std::array<std::uint8_t, 16> fifo{};
+  EXPECT_EQ(line_->Receive(fifo), 0u);
+  line_->Send(0x55);
+  line_->SetModemControl(true, true);
+  line_->Configure({.bits_per_second = 2400});
+  EXPECT_EQ(line_->ReadModemStatus(), std::nullopt);
+}
+
+TEST_F(HostSerialLineHangUp, IsNoticedByReceiveAsWell) {
+  first_.HangUp();
+  ASSERT_TRUE(line_test::WaitForEvent(*line_));
+  std::array<std::uint8_t, 16> fifo{};
+  EXPECT_EQ(line_->Receive(fifo), 0u);
+  EXPECT_EQ(line_->WaitDescriptor(), -1);
+  EXPECT_EQ(line_->NextWakeTime(), now_ + HostSerialLine::kReopenInterval);
+}
+
+TEST_F(HostSerialLineHangUp, RetriesEveryIntervalWhileTheDeviceIsGone) {
+  HangUpFirst();
+  now_ += HostSerialLine::kReopenInterval - std::chrono::milliseconds(1);
+  line_->Service();  // too early: no attempt
+  EXPECT_EQ(line_->NextWakeTime(), now_ + std::chrono::milliseconds(1));
+  now_ += std::chrono::milliseconds(1);
+  line_->Service();  // the link leads nowhere now
+  EXPECT_EQ(line_->WaitDescriptor(), -1);
+  EXPECT_EQ(line_->NextWakeTime(), now_ + HostSerialLine::kReopenInterval);
+}
+
+TEST_F(HostSerialLineHangUp, ComesBackWithTheSameSettingsWhenTheDeviceReturns) {
+  const line::LineSettings settings{
+      .bits_per_second = 19200, .data_bits = 7, .parity = line::Parity::kEven, .stop_bits = 2};
+  line_->Configure(settings);
+  line_->SetModemControl(true, true);
+  HangUpFirst();
+
+  PtyPair second;
+  dir_.Link("com", second.SlavePath());
+  now_ += HostSerialLine::kReopenInterval;
+  line_->Service();
+  ASSERT_GE(line_->WaitDescriptor(), 0);
+  EXPECT_EQ(line_->NextWakeTime(), std::nullopt);
+
+  termios device{};
+  ASSERT_EQ(tcgetattr(second.Slave(), &device), 0);
+  EXPECT_EQ(cfgetospeed(&device), static_cast<speed_t>(B19200));
+  EXPECT_NE(device.c_cflag & CSTOPB, 0u);  // of the framing, the part a pty keeps
+  EXPECT_EQ(device.c_lflag & ICANON, 0u);
+
+  line_->Send(0x55);
+  EXPECT_EQ(second.ReadAtFarEnd(1), Bytes{0x55});
+  second.WriteToFarEnd({0x12, 0x34});
+  EXPECT_EQ(ReceiveFromLine(*line_, 2), (Bytes{0x12, 0x34}));
+}
+
+TEST_F(HostSerialLineHangUp, TakesTheReturnedDeviceExclusively) {
+  HangUpFirst();
+  PtyPair second;
+  dir_.Link("com", second.SlavePath());
+  now_ += HostSerialLine::kReopenInterval;
+  line_->Service();
+  ASSERT_GE(line_->WaitDescriptor(), 0);
+  HostSerialLine::OpenFailure failure;
+  EXPECT_EQ(HostSerialLine::Open(second.SlavePath(), failure), nullptr);
+  EXPECT_NE(failure.sentence.find("in use by another program"), std::string::npos);
+}
+
+}  // namespace

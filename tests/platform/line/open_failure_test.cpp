@@ -1,0 +1,170 @@
+// The sentences a user reads when a device cannot be used, and the console test that runs
+// before anything touches a device.
+
+#include "platform/line/open_failure.h"
+
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <cerrno>
+#include <string>
+
+#include "platform/line/host_serial_line.h"
+#include "tests/platform/line/pty_pair.h"
+#include "tests/platform/line/temp_dir.h"
+
+namespace {
+
+using line::HostSerialLine;
+using line::OpenFailureSentence;
+using line::OpenFault;
+
+const std::string kDevice = "/dev/ttyUSB0";
+const std::string kListHint = "run prostokat --list to see the serial devices of this machine.";
+
+struct ErrorCase {
+  int os_error;
+  std::string sentence;
+};
+
+class OpenFailureSentenceOf : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(OpenFailureSentenceOf, NamesTheDeviceTheReasonAndWhatToTry) {
+  EXPECT_EQ(OpenFailureSentence(kDevice, OpenFault::kOsError, GetParam().os_error),
+            GetParam().sentence);
+}
+
+const std::string kPermission =
+    kDevice +
+    ": permission denied; add yourself to the dialout group (sudo usermod -aG dialout $USER) and "
+    "log in again.";
+const std::string kInUse = kDevice + " is in use by another program; close it and try again.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, OpenFailureSentenceOf,
+    ::testing::Values(
+        ErrorCase{EACCES, kPermission}, ErrorCase{EPERM, kPermission},
+        ErrorCase{EBUSY, kInUse}, ErrorCase{EWOULDBLOCK, kInUse},
+        ErrorCase{ENOENT, kDevice + " does not exist; " + kListHint},
+        ErrorCase{ENOTDIR, kDevice + " does not exist; " + kListHint},
+        ErrorCase{ENOTTY, kDevice + " is not a serial device; " + kListHint},
+        ErrorCase{EISDIR, kDevice + " is not a serial device; " + kListHint},
+        ErrorCase{ENXIO, kDevice + " has no device behind it (unplugged?); plug it in, or " +
+                             kListHint},
+        ErrorCase{EIO, kDevice + " does not answer (input/output error); check that the adapter "
+                                 "is plugged in and try again."},
+        ErrorCase{EROFS, kDevice + " cannot be opened (Read-only file system); check the device "
+                                   "and try again."}));
+
+TEST(OpenFailureSentence, RefusesTheConsole) {
+  EXPECT_EQ(OpenFailureSentence("/dev/ttyS0", OpenFault::kSystemConsole),
+            "/dev/ttyS0 is the system console; refusing to use it, because the machine's own "
+            "messages and logins run on it; choose another device (prostokat --list shows them) "
+            "or loopback.");
+}
+
+std::string OpenFailureFor(const std::string& path, line::HostLineOptions options = {}) {
+  HostSerialLine::OpenFailure failure;
+  EXPECT_EQ(HostSerialLine::Open(path, failure, std::move(options)), nullptr);
+  return failure.sentence;
+}
+
+TEST(HostSerialLineOpen, TellsOfAPathThatDoesNotExist) {
+  line_test::TempDir dir;
+  const std::string path = (dir.Path() / "ttyUSB9").string();
+  EXPECT_EQ(OpenFailureFor(path), path + " does not exist; " + kListHint);
+}
+
+TEST(HostSerialLineOpen, TellsOfAFileThatIsNoSerialDevice) {
+  line_test::TempDir dir;
+  const std::string file = dir.WriteFile("notes.txt", "not a tty").string();
+  EXPECT_EQ(OpenFailureFor(file), file + " is not a serial device; " + kListHint);
+  EXPECT_EQ(OpenFailureFor(dir.Path().string()),
+            dir.Path().string() + " is not a serial device; " + kListHint);
+}
+
+TEST(HostSerialLineOpen, TellsOfAFileItMayNotOpen) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens whatever it likes; the sentence is tested above";
+  line_test::TempDir dir;
+  const std::string file = dir.WriteFile("locked", "").string();
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  EXPECT_NE(OpenFailureFor(file).find(": permission denied; add yourself to the dialout group"),
+            std::string::npos);
+}
+
+// Watches a device for opens: the console must not see even one.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    watch_ = inotify_add_watch(fd_, path.c_str(), IN_OPEN);
+  }
+  ~OpenWatch() { close(fd_); }
+  bool Armed() const { return fd_ >= 0 && watch_ >= 0; }
+  bool SawOpen() const {
+    std::array<char, 4096> events{};
+    return read(fd_, events.data(), events.size()) > 0;
+  }
+
+ private:
+  int fd_;
+  int watch_ = -1;
+};
+
+TEST(HostSerialLineOpen, RefusesTheConsoleWithoutOpeningIt) {
+  line_test::PtyPair console;  // stands in for the console: named in a console list of our own
+  line_test::TempDir dir;
+  const std::string active =
+      dir.WriteFile("active", "tty0 " + console.SlavePath().substr(5) + "\n").string();
+  const std::string link = dir.Link("com1", console.SlavePath()).string();
+  OpenWatch watch(console.SlavePath());
+  ASSERT_TRUE(watch.Armed());
+
+  EXPECT_EQ(OpenFailureFor(link, {.console_active = active}),
+            OpenFailureSentence(link, OpenFault::kSystemConsole));
+  EXPECT_FALSE(watch.SawOpen());
+  termios settings{};
+  ASSERT_EQ(tcgetattr(console.Slave(), &settings), 0);
+  EXPECT_NE(settings.c_lflag & ICANON, 0u);  // never configured
+}
+
+struct ConsoleCase {
+  std::string path;
+  bool console;
+};
+
+class IsSystemConsoleOf : public ::testing::TestWithParam<ConsoleCase> {};
+
+// Only names are resolved and stat()ed here, so the real console devices are safe to name.
+TEST_P(IsSystemConsoleOf, FollowsNamesToTheDevice) {
+  if (GetParam().console && GetParam().path.starts_with("/") && access(GetParam().path.c_str(), F_OK) != 0) {
+    GTEST_SKIP() << GetParam().path << " is not on this machine";
+  }
+  line_test::TempDir dir;
+  dir.Link("console-link", "/dev/console");
+  dir.Link("null-link", "/dev/null");
+  const std::string active = dir.WriteFile("active", "null\n").string();
+  const std::string path = GetParam().path.starts_with("/") ? GetParam().path
+                                                            : (dir.Path() / GetParam().path).string();
+  EXPECT_EQ(line::IsSystemConsole(path, active), GetParam().console);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, IsSystemConsoleOf,
+                         ::testing::Values(ConsoleCase{"/dev/console", true},
+                                           ConsoleCase{"/dev/tty0", true},
+                                           ConsoleCase{"console-link", true},
+                                           ConsoleCase{"/dev/null", true},  // named in the list
+                                           ConsoleCase{"null-link", true},
+                                           ConsoleCase{"/dev/zero", false},
+                                           ConsoleCase{"/dev/ttyUSB-none", false}));
+
+TEST(IsSystemConsole, StillKnowsTheConsoleWithoutAList) {
+  EXPECT_TRUE(line::IsSystemConsole("/dev/console", "/nonexistent/active"));
+  EXPECT_FALSE(line::IsSystemConsole("/dev/null", "/nonexistent/active"));
+}
+
+}  // namespace
