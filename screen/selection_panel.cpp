@@ -78,7 +78,8 @@ void DrawPanel(const PanelTexts& options) {
   WriteAt(kInteriorLeft, kFrameTop, kTitle);
   // An earlier panel's longer texts must not show through.
   SetForeground(kLightGrey);
-  for (int row = kFrameTop + 1; row < kFrameBottom; ++row) WriteAt(kInteriorLeft, row, kInteriorBlank);
+  for (int row = kFrameTop + 1; row < kFrameBottom; ++row)
+    WriteAt(kInteriorLeft, row, kInteriorBlank);
   SetForeground(kWhite);
   for (int n = 0; n < 4; ++n) WriteAt(kTextColumn, kFirstOptionRow + n, options[n]);
   SetForeground(kBlinkingYellow);
