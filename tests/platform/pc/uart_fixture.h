@@ -4,18 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 
 #include "platform/pc/uart16550.h"
+#include "tests/platform/pc/case_name.h"
 #include "tests/platform/pc/fake_line.h"
 
 namespace pc::testing {
-
-// Names parameterised cases by their `name` field.
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
 
 class UartTest : public ::testing::Test {
  protected:
