@@ -4,9 +4,9 @@
 // blink; 0x07 at start), a cursor relative to the window ((1,1) at start) and the keyboard.
 //
 // Blanking, writing and scrolling use the current attribute. Every byte of a text lands on the
-// screen as its code page 852 glyph, control bytes included; only WriteLine and the Enter that
-// ends a typed line move the cursor to the next row. A text is at most 255 characters, like every
-// string of this program: a longer one is cut there.
+// screen as its code page 852 glyph, control bytes included (carriage return and line feed too):
+// lines end only through WriteLine and the Enter that ends a typed line. A text is at most 255
+// characters, like every string of this program: a longer one is cut there.
 
 #include <cstdint>
 #include <optional>

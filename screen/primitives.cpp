@@ -1,5 +1,6 @@
 #include "screen/primitives.h"
 
+#include "screen/colours.h"
 #include "screen/console.h"
 
 namespace screen {
@@ -12,11 +13,6 @@ constexpr int kLeftFieldFirst = 1;
 constexpr int kLeftFieldLast = 39;
 constexpr int kRightFieldFirst = 40;
 constexpr int kRightFieldLast = 80;
-
-constexpr std::uint8_t kBlue = 1;
-constexpr std::uint8_t kRed = 4;
-constexpr std::uint8_t kYellow = 14;
-constexpr std::uint8_t kWhite = 15;
 
 constexpr auto kTopLeft = "╔"_cp852;
 constexpr auto kBottomLeft = "╚"_cp852;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/cp852.h"
 #include "screen/primitives.h"
@@ -27,12 +28,7 @@ constexpr int kPromptRow = 12;
 constexpr int kBracketRow = 13;
 constexpr int kEntryColumn = 49;  // the middle of the three blanks between the brackets
 
-constexpr std::uint8_t kBlue = 1;
-constexpr std::uint8_t kRed = 4;
-constexpr std::uint8_t kLightGrey = 7;
-constexpr std::uint8_t kYellow = 14;
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kBlinkingYellow = 142;
+constexpr std::uint8_t kBlinkingYellow = kYellow + kBlink;  // 142
 
 constexpr std::uint16_t kConfirmationMs = 800;
 

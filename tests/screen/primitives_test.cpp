@@ -107,13 +107,18 @@ struct LongStatusCase {
   std::string shown;  // the field's cells afterwards
 };
 
+std::string Letters(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
 class LongStatusTest : public ConsoleTest, public testing::WithParamInterface<LongStatusCase> {};
 
 // The text is "abc..." repeated; a field reaching its last column scrolls (so blanks) itself.
 TEST_P(LongStatusTest, FillsOrScrollsTheField) {
   const auto& [field, length, shown] = GetParam();
-  std::string text;
-  for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+  const std::string text = Letters(length);
   if (field == Field::kLeft) {
     StatusLeft(text);
     EXPECT_EQ(Text(25, 1, 39), shown);
@@ -121,12 +126,6 @@ TEST_P(LongStatusTest, FillsOrScrollsTheField) {
     StatusRight(text);
     EXPECT_EQ(Text(25, 40, 80), shown);
   }
-}
-
-std::string Letters(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
-  return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

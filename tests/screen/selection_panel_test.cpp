@@ -31,7 +31,7 @@ constexpr int kBottom = 14;
 struct Member {
   const char* name;
   void (*choose)();
-  std::array<std::string, 8> rows;  // rows 7 to 14, columns 41 to 58, after an entry of "0"
+  std::array<std::string, 4> option_rows;  // rows 8 to 11, columns 41 to 58
   int option_length;
   std::array<std::string, 4> confirmations;
 };
@@ -40,12 +40,17 @@ void PrintTo(const Member& member, std::ostream* out) { *out << member.name; }
 
 std::string Cp(std::string_view bytes) { return std::string(bytes); }
 
+// Rows 7, 12, 13 (after an entry of "0") and 14 of every panel, columns 41 to 58.
+const std::string kTitleRow = Cp("╔[ Menu pomocy ]═╗"_cp852);
+const std::string kPromptRow = Cp("║  Wciśnij 1-4   ║"_cp852);
+const std::string kBracketRow = Cp("║     [ 0 ]      ║"_cp852);
+const std::string kBottomRow = Cp("╚════════════════╝"_cp852);
+
 const Member kBaud{
     "ChooseBaud",
     screen::ChooseBaud,
-    {Cp("╔[ Menu pomocy ]═╗"_cp852), Cp("║  1   2400 bds  ║"_cp852), Cp("║  2-  4800 bds  ║"_cp852),
-     Cp("║  3-  9600 bds  ║"_cp852), Cp("║  4- 10472 bds  ║"_cp852), Cp("║  Wciśnij 1-4   ║"_cp852),
-     Cp("║     [ 0 ]      ║"_cp852), Cp("╚════════════════╝"_cp852)},
+    {Cp("║  1   2400 bds  ║"_cp852), Cp("║  2-  4800 bds  ║"_cp852), Cp("║  3-  9600 bds  ║"_cp852),
+     Cp("║  4- 10472 bds  ║"_cp852)},
     13,
     {Cp("wybrałeś 2400  wciśnij enter.."_cp852), Cp("wybrałeś 4800  wciśnij enter.."_cp852),
      Cp("wybrałeś 9600   wciśnij enter.."_cp852), Cp("wybrałeś 10472  wciśnij enter.."_cp852)}};
@@ -53,9 +58,8 @@ const Member kBaud{
 const Member kFrequency{
     "ChooseFrequency",
     screen::ChooseFrequency,
-    {Cp("╔[ Menu pomocy ]═╗"_cp852), Cp("║  1-  25 Hz     ║"_cp852), Cp("║  2-  50 Hz     ║"_cp852),
-     Cp("║  3-  75 Hz     ║"_cp852), Cp("║  4- 100 Hz     ║"_cp852), Cp("║  Wciśnij 1-4   ║"_cp852),
-     Cp("║     [ 0 ]      ║"_cp852), Cp("╚════════════════╝"_cp852)},
+    {Cp("║  1-  25 Hz     ║"_cp852), Cp("║  2-  50 Hz     ║"_cp852), Cp("║  3-  75 Hz     ║"_cp852),
+     Cp("║  4- 100 Hz     ║"_cp852)},
     12,
     {Cp("wybrałeś 25 Hz  wciśnij enter.."_cp852), Cp("wybrałeś 50 Hz wciśnij enter.."_cp852),
      Cp("wybrałeś 75 Hz  wciśnij enter.."_cp852), Cp("wybrałeś 100 Hz wciśnij enter.."_cp852)}};
@@ -63,9 +67,8 @@ const Member kFrequency{
 const Member kDuty{
     "ChooseDuty",
     screen::ChooseDuty,
-    {Cp("╔[ Menu pomocy ]═╗"_cp852), Cp("║  1-  25 %      ║"_cp852), Cp("║  2-  50 %      ║"_cp852),
-     Cp("║  3-  75 %      ║"_cp852), Cp("║  4- 100 %      ║"_cp852), Cp("║  Wciśnij 1-4   ║"_cp852),
-     Cp("║     [ 0 ]      ║"_cp852), Cp("╚════════════════╝"_cp852)},
+    {Cp("║  1-  25 %      ║"_cp852), Cp("║  2-  50 %      ║"_cp852), Cp("║  3-  75 %      ║"_cp852),
+     Cp("║  4- 100 %      ║"_cp852)},
     12,
     {Cp("wybrałeś 25 %   wciśnij enter.."_cp852), Cp("wybrałeś 50 %  wciśnij enter.."_cp852),
      Cp("wybrałeś 75 %   wciśnij enter.."_cp852), Cp("wybrałeś 100 %  wciśnij enter.."_cp852)}};
@@ -80,9 +83,13 @@ class PanelTest : public ConsoleTest, public testing::WithParamInterface<Member>
 
 TEST_P(PanelTest, DrawsItsTextsInPlace) {
   Choose("0\r");
-  for (int row = kTop; row <= kBottom; ++row) {
-    EXPECT_EQ(Text(row, kLeft, kRight), GetParam().rows[row - kTop]) << "row " << row;
+  EXPECT_EQ(Text(kTop, kLeft, kRight), kTitleRow);
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(Text(8 + n, kLeft, kRight), GetParam().option_rows[n]) << "option " << n + 1;
   }
+  EXPECT_EQ(Text(12, kLeft, kRight), kPromptRow);
+  EXPECT_EQ(Text(13, kLeft, kRight), kBracketRow);
+  EXPECT_EQ(Text(kBottom, kLeft, kRight), kBottomRow);
 }
 
 TEST_P(PanelTest, DrawsEachElementInItsColours) {
@@ -233,8 +240,8 @@ TEST_F(ConsoleTest, EmptyEntersBelowRow24ScrollRows1To24AndRow25Stays) {
   screen::StatusRight("stan");
   console.Type(std::string(12, '\r') + "0\r");  // the 12th Enter and the last one scroll
   screen::ChooseBaud();
-  EXPECT_EQ(Text(kTop - 2, kLeft, kRight), Cp("╔[ Menu pomocy ]═╗"_cp852));
-  EXPECT_EQ(Text(kBottom - 2, kLeft, kRight), Cp("╚════════════════╝"_cp852));
+  EXPECT_EQ(Text(kTop - 2, kLeft, kRight), kTitleRow);
+  EXPECT_EQ(Text(kBottom - 2, kLeft, kRight), kBottomRow);
   EXPECT_EQ(At(1, 23).character, '0');
   EXPECT_EQ(Text(24, 1, 80), std::string(80, ' '));
   EXPECT_THAT(Attributes(24, 1, 80), Each(0x14));
