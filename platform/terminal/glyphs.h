@@ -1,0 +1,24 @@
+#pragma once
+// What a terminal shows for each code page 852 byte of a cell.
+//
+// The PC's glyph from kCp852ToUnicode wherever the terminal can show it in one column;
+// otherwise an ASCII look-alike (box drawing as + - = |, shades as . : #), or '?'.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace terminal {
+
+using GlyphTable = std::array<char32_t, 256>;
+
+// The ASCII character closest to a glyph: the character itself when it is ASCII.
+char AsciiLookAlike(char32_t code_point);
+
+// `unicode` says the locale encodes all of Unicode (UTF-8); `one_column` says whether the
+// terminal's width table gives a code point exactly one cell.
+GlyphTable MakeGlyphTable(bool unicode, bool (*one_column)(char32_t));
+
+void AppendUtf8(char32_t code_point, std::string& out);
+
+}  // namespace terminal

@@ -1,0 +1,320 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/terminal/dos_keys.h"
+#include "screen/cp852.h"
+
+namespace terminal {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kBackspace = 8;
+constexpr int kParameterLimit = 10000;  // larger numbers are no key's; stop growing there
+constexpr int kX10MouseBytes = 3;       // button, column, row
+
+void Extended(std::uint8_t code, std::vector<std::uint8_t>& keys) {
+  if (code == 0) return;
+  keys.push_back(0);
+  keys.push_back(code);
+}
+
+// The code page 852 byte showing `code_point`, or 0. Only bytes from 0x80 up: below that the
+// terminal sends ASCII as itself, and the PC glyphs of the control bytes are not typed.
+std::uint8_t Cp852ByteFor(char32_t code_point) {
+  for (std::size_t byte = 0x80; byte < screen::kCp852ToUnicode.size(); ++byte) {
+    if (screen::kCp852ToUnicode[byte] == code_point) return static_cast<std::uint8_t>(byte);
+  }
+  return 0;
+}
+
+struct TildeKey {
+  int number;
+  Key key;
+  int implied;  // modifiers the number itself stands for
+};
+
+// "ESC [ n ~": VT220 and xterm numbers, rxvt's Home 7 and End 8, and the Shift-F3..F10 that
+// rxvt and the Linux console send as F13..F20 (their Shift-F1/F2 are F11/F12 and cannot be
+// told apart).
+constexpr std::array<TildeKey, 28> kTildeKeys = {{
+    {1, Key::kHome, 0},       {2, Key::kInsert, 0},     {3, Key::kDelete, 0},
+    {4, Key::kEnd, 0},        {5, Key::kPageUp, 0},     {6, Key::kPageDown, 0},
+    {7, Key::kHome, 0},       {8, Key::kEnd, 0},        {11, Key::kF1, 0},
+    {12, Key::kF2, 0},        {13, Key::kF3, 0},        {14, Key::kF4, 0},
+    {15, Key::kF5, 0},        {17, Key::kF6, 0},        {18, Key::kF7, 0},
+    {19, Key::kF8, 0},        {20, Key::kF9, 0},        {21, Key::kF10, 0},
+    {23, Key::kF11, 0},       {24, Key::kF12, 0},       {25, Key::kF3, kShift},
+    {26, Key::kF4, kShift},   {28, Key::kF5, kShift},   {29, Key::kF6, kShift},
+    {31, Key::kF7, kShift},   {32, Key::kF8, kShift},   {33, Key::kF9, kShift},
+    {34, Key::kF10, kShift},
+}};
+
+// The key of a letter that ends a cursor or F1-F4 sequence, in CSI and SS3 forms alike.
+Key LetterKey(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': return Key::kUp;
+    case 'B': return Key::kDown;
+    case 'C': return Key::kRight;
+    case 'D': return Key::kLeft;
+    case 'H': return Key::kHome;
+    case 'F': return Key::kEnd;
+    case 'P': return Key::kF1;
+    case 'Q': return Key::kF2;
+    case 'R': return Key::kF3;
+    case 'S': return Key::kF4;
+    case 'Z': return Key::kBackTab;
+    default: return Key::kNone;
+  }
+}
+
+// rxvt's lower-case cursor letters: Shift-cursor after CSI, Ctrl-cursor after SS3.
+Key RxvtCursorKey(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'a': return Key::kUp;
+    case 'b': return Key::kDown;
+    case 'c': return Key::kRight;
+    case 'd': return Key::kLeft;
+    default: return Key::kNone;
+  }
+}
+
+// xterm's modifier parameter m (1 + bits); -1 for a number no terminal sends for keys.
+int ModifiersFrom(int parameter) {
+  if (parameter <= 1) return 0;
+  if (parameter > 16) return -1;
+  return parameter - 1;
+}
+
+// What the keypad sends in application mode after SS3, as the keys it is labelled with.
+std::uint8_t KeypadByte(std::uint8_t final_byte) {
+  constexpr std::array<std::uint8_t, 16> kKeypad = {'*', '+', ',', '-', '.', '/', '0', '1',
+                                                    '2', '3', '4', '5', '6', '7', '8', '9'};
+  if (final_byte >= 'j' && final_byte <= 'y') return kKeypad[final_byte - 'j'];
+  if (final_byte == 'M') return kEnter;
+  if (final_byte == 'X') return '=';
+  return 0;
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
+  switch (state_) {
+    case State::kGround: return Ground(byte, keys);
+    case State::kEscape: return AfterEscape(byte, keys);
+    case State::kCsi:
+    case State::kSs3: return InSequence(byte, keys);
+    case State::kLinuxFunction: return LinuxFunction(byte, keys);
+    case State::kMouse:
+      if (--bytes_to_skip_ == 0) state_ = State::kGround;
+      return;
+    case State::kUtf8: return InUtf8(byte, keys);
+  }
+}
+
+void KeyDecoder::Expire(std::vector<std::uint8_t>& keys) {
+  switch (state_) {
+    case State::kGround: return;
+    case State::kEscape:
+      if (alt_prefix_) keys.push_back(kEsc);
+      keys.push_back(kEsc);
+      break;
+    case State::kCsi:
+    case State::kSs3: return AbandonSequence(keys);
+    case State::kLinuxFunction:
+    case State::kMouse:
+    case State::kUtf8: break;  // half a key is no key
+  }
+  state_ = State::kGround;
+  alt_prefix_ = false;
+}
+
+void KeyDecoder::Ground(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
+  switch (byte) {
+    case kEsc:
+      state_ = State::kEscape;
+      alt_prefix_ = false;
+      return;
+    case 0x00: return Extended(kCtrlAtScanCode, keys);
+    case '\r':
+    case '\n': keys.push_back(kEnter); return;
+    case 0x7F:
+    case 0x08: keys.push_back(kBackspace); return;
+    default:
+      if (byte >= 0x80) return StartUtf8(byte);
+      keys.push_back(byte);  // printable, Tab, and every Ctrl key as itself
+  }
+}
+
+void KeyDecoder::AfterEscape(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
+  if (byte == kEsc) {
+    if (alt_prefix_) keys.push_back(kEsc);  // three in a row: the first was Esc itself
+    alt_prefix_ = true;
+    return;
+  }
+  if (byte == '[') return BeginSequence(State::kCsi);
+  if (byte == 'O') return BeginSequence(State::kSs3);
+  // ESC ESC before anything but a sequence: the first ESC was the Esc key.
+  if (std::exchange(alt_prefix_, false)) keys.push_back(kEsc);
+  state_ = State::kGround;
+  if (const std::uint8_t code = AltScanCodeFor(byte); code != 0) return Extended(code, keys);
+  // Alt with a key the PC has no Alt code for: Esc was pressed, then the key.
+  keys.push_back(kEsc);
+  Ground(byte, keys);
+}
+
+void KeyDecoder::BeginSequence(State state) {
+  state_ = state;
+  parameters_.fill(0);
+  parameter_count_ = 0;
+  sequence_started_ = false;
+  sequence_odd_ = false;
+}
+
+void KeyDecoder::InSequence(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
+  if (byte >= 0x30 && byte <= 0x3F) return Parameter(byte);
+  if (byte >= 0x20 && byte <= 0x2F) {
+    // rxvt ends Shift-function keys with '$' ("ESC [ 11 $"), a byte that elsewhere leads on
+    // to a final byte; no other key sequence puts it after plain digits.
+    if (byte == '$' && state_ == State::kCsi && parameter_count_ == 1 && !sequence_odd_) {
+      return FinishSequence(byte, keys);
+    }
+    sequence_started_ = true;
+    sequence_odd_ = true;
+    return;
+  }
+  if (byte >= 0x40 && byte <= 0x7E) {
+    if (state_ == State::kCsi && !sequence_started_ && byte == '[') {
+      state_ = State::kLinuxFunction;
+      return;
+    }
+    if (state_ == State::kCsi && !sequence_started_ && byte == 'M') {
+      state_ = State::kMouse;
+      bytes_to_skip_ = kX10MouseBytes;
+      return;
+    }
+    return FinishSequence(byte, keys);
+  }
+  // A byte no sequence holds: the sequence was cut short, and the byte is a key of its own.
+  AbandonSequence(keys);
+  Feed(byte, keys);
+}
+
+void KeyDecoder::Parameter(std::uint8_t byte) {
+  sequence_started_ = true;
+  if (byte <= '9') {
+    if (parameter_count_ == 0) parameter_count_ = 1;
+    int& value = parameters_[parameter_count_ - 1];
+    value = std::min(value * 10 + (byte - '0'), kParameterLimit);
+  } else if (byte == ';') {
+    if (parameter_count_ == 0) parameter_count_ = 1;
+    if (parameter_count_ == kMaxParameters) {
+      sequence_odd_ = true;
+    } else {
+      ++parameter_count_;
+    }
+  } else {
+    // ':' sub-parameters and the private markers '<' '=' '>' '?' belong to mouse reports and
+    // answers to queries, never to a key we know.
+    sequence_odd_ = true;
+  }
+}
+
+void KeyDecoder::FinishSequence(std::uint8_t final_byte, std::vector<std::uint8_t>& keys) {
+  const bool ss3 = state_ == State::kSs3;
+  const int alt = std::exchange(alt_prefix_, false) ? kAlt : 0;
+  state_ = State::kGround;
+  if (sequence_odd_) return;
+
+  const int first = parameters_[0];
+  const int last = parameter_count_ == 0 ? 0 : parameters_[parameter_count_ - 1];
+  Key key = Key::kNone;
+  int modifiers = 0;
+  if (!ss3 && (final_byte == '~' || final_byte == '^' || final_byte == '@' || final_byte == '$')) {
+    // "ESC [ n ~", "ESC [ n ; m ~", and rxvt's Ctrl '^', Ctrl-Shift '@', Shift '$' endings.
+    if (parameter_count_ < 1 || parameter_count_ > 2) return;
+    modifiers = parameter_count_ == 2 ? ModifiersFrom(last) : 0;
+    for (const TildeKey& tilde : kTildeKeys) {
+      if (tilde.number == first) {
+        key = tilde.key;
+        modifiers |= tilde.implied;
+      }
+    }
+    if (final_byte == '^') modifiers |= kCtrl;
+    if (final_byte == '@') modifiers |= kCtrl | kShift;
+    if (final_byte == '$') modifiers |= kShift;
+  } else if (LetterKey(final_byte) != Key::kNone) {
+    // "ESC [ X", "ESC [ 1 ; m X", "ESC O X", and old xterm's "ESC O m X".
+    if (parameter_count_ > 2 || (parameter_count_ == 2 && first > 1)) return;
+    key = LetterKey(final_byte);
+    modifiers = ModifiersFrom(last);
+  } else if (RxvtCursorKey(final_byte) != Key::kNone && parameter_count_ == 0) {
+    key = RxvtCursorKey(final_byte);
+    modifiers = ss3 ? kCtrl : kShift;
+  } else if (ss3 && KeypadByte(final_byte) != 0) {
+    keys.push_back(KeypadByte(final_byte));
+    return;
+  }
+  // Anything else (focus reports, bracketed-paste markers, modes we never asked for) is
+  // swallowed whole.
+  if (key == Key::kNone || modifiers < 0) return;
+  Extended(ScanCodeFor(key, modifiers | alt), keys);
+}
+
+void KeyDecoder::AbandonSequence(std::vector<std::uint8_t>& keys) {
+  const bool ss3 = state_ == State::kSs3;
+  state_ = State::kGround;
+  if (sequence_started_) {
+    alt_prefix_ = false;
+    return;
+  }
+  // Only the introducer came: that was Alt-[ or Alt-O typed, not the start of a sequence.
+  if (std::exchange(alt_prefix_, false)) keys.push_back(kEsc);
+  Extended(AltScanCodeFor(ss3 ? 'O' : '['), keys);
+}
+
+void KeyDecoder::LinuxFunction(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
+  const int alt = std::exchange(alt_prefix_, false) ? kAlt : 0;
+  state_ = State::kGround;
+  if (byte < 'A' || byte > 'E') return;
+  constexpr std::array<Key, 5> kKeys = {Key::kF1, Key::kF2, Key::kF3, Key::kF4, Key::kF5};
+  Extended(ScanCodeFor(kKeys[byte - 'A'], alt), keys);
+}
+
+void KeyDecoder::StartUtf8(std::uint8_t byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    code_point_ = byte & 0x1F;
+    continuation_left_ = 1;
+    smallest_ = 0x80;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    code_point_ = byte & 0x0F;
+    continuation_left_ = 2;
+    smallest_ = 0x800;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    code_point_ = byte & 0x07;
+    continuation_left_ = 3;
+    smallest_ = 0x10000;
+  } else {
+    return;  // a continuation byte without its lead, or no UTF-8 at all: dropped
+  }
+  state_ = State::kUtf8;
+}
+
+void KeyDecoder::InUtf8(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
+  if ((byte & 0xC0) != 0x80) {
+    // The character was cut short: drop it, and take the byte for what it is.
+    state_ = State::kGround;
+    return Ground(byte, keys);
+  }
+  code_point_ = (code_point_ << 6) | (byte & 0x3F);
+  if (--continuation_left_ > 0) return;
+  state_ = State::kGround;
+  if (code_point_ < smallest_) return;
+  // A letter code page 852 lacks cannot be typed into the program at all.
+  if (const std::uint8_t cp852 = Cp852ByteFor(code_point_); cp852 != 0) keys.push_back(cp852);
+}
+
+}  // namespace terminal

@@ -1,0 +1,200 @@
+#include "platform/terminal/terminal_view.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <wchar.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "platform/terminal/screen_replay.h"
+#include "platform/terminal/size_notice.h"
+
+namespace terminal {
+namespace {
+
+using screen::kScreenColumns;
+using screen::kScreenRows;
+
+constexpr std::size_t kReadChunk = 256;
+constexpr int kMaxReadsPerCall = 16;  // a flood of input still hands control back
+constexpr int kWriteWaitMs = 1000;    // a terminal that takes nothing for so long is gone
+
+bool OneColumn(char32_t code_point) { return ::wcwidth(static_cast<wchar_t>(code_point)) == 1; }
+
+bool LocaleIsUtf8() {
+  const char* codeset = ::nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// ncurses does not report failed writes, but the descriptor shows a hang-up or an error.
+bool OutputAlive(int fd) {
+  pollfd poll_fd{fd, POLLOUT, 0};
+  if (::poll(&poll_fd, 1, 0) < 0) return errno == EINTR;
+  return (poll_fd.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+}
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written > 0) {
+      text.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    pollfd poll_fd{fd, POLLOUT, 0};
+    if (written < 0 && errno == EAGAIN && ::poll(&poll_fd, 1, kWriteWaitMs) > 0) continue;
+    return;  // the terminal is gone, and with it anyone to tell
+  }
+}
+
+struct Size {
+  int columns;
+  int rows;
+};
+
+// A terminal that does not know its size (a pty nobody sized) is taken to be 80x25.
+Size WindowSize(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return {kScreenColumns, kScreenRows};
+  }
+  return {size.ws_col, size.ws_row};
+}
+
+}  // namespace
+
+TerminalView::TerminalView(int input_fd, int output_fd, std::unique_ptr<CursesTerminal> curses)
+    : input_fd_(input_fd), output_fd_(output_fd), curses_(std::move(curses)) {}
+
+std::unique_ptr<TerminalView> TerminalView::Start(int input_fd, int output_fd,
+                                                  std::string& error) {
+  std::setlocale(LC_ALL, "");
+  if (::isatty(output_fd) == 0) {
+    error = "cannot use the terminal: the output is not a terminal";
+    return nullptr;
+  }
+  termios saved{};
+  const bool have_saved = ::tcgetattr(output_fd, &saved) == 0;
+  auto curses = CursesTerminal::Open(input_fd, output_fd, error);
+  if (curses == nullptr) return nullptr;
+
+  std::unique_ptr<TerminalView> view(new TerminalView(input_fd, output_fd, std::move(curses)));
+  view->saved_modes_ = saved;
+  view->have_saved_modes_ = have_saved;
+  view->unicode_ = LocaleIsUtf8();
+  view->glyphs_ = MakeGlyphTable(view->unicode_, OneColumn);
+  view->Resize();
+  return view;
+}
+
+TerminalView::~TerminalView() { Finish(latest_ ? &*latest_ : nullptr); }
+
+bool TerminalView::ReadKeys(std::vector<std::uint8_t>& keys) {
+  std::array<std::uint8_t, kReadChunk> buffer{};
+  for (int round = 0; round < kMaxReadsPerCall; ++round) {
+    // Poll first: the descriptor stays blocking, since it is shared with the output, and
+    // ncurses' writes must not meet EAGAIN.
+    pollfd poll_fd{input_fd_, POLLIN, 0};
+    const int ready = ::poll(&poll_fd, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (poll_fd.revents & POLLNVAL) != 0) return false;
+    if (ready == 0) return true;
+    const ssize_t count = ::read(input_fd_, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EAGAIN) return true;
+    if (count <= 0) return false;  // end of input or a read error: the terminal is gone
+    for (ssize_t i = 0; i < count; ++i) decoder_.Feed(buffer[static_cast<std::size_t>(i)], keys);
+    last_byte_ = std::chrono::steady_clock::now();
+    if (static_cast<std::size_t>(count) < buffer.size()) return true;
+  }
+  return true;
+}
+
+std::optional<std::chrono::steady_clock::time_point> TerminalView::KeyDeadline() const {
+  if (!decoder_.Pending()) return std::nullopt;
+  return last_byte_ + kEscapeDelay;
+}
+
+void TerminalView::ExpireKeys(std::vector<std::uint8_t>& keys) {
+  const auto deadline = KeyDeadline();
+  if (deadline && std::chrono::steady_clock::now() >= *deadline) decoder_.Expire(keys);
+}
+
+bool TerminalView::Flush(const screen::TextScreen& screen) {
+  if (stopped_) return false;
+  latest_ = screen;
+  if (!fits_) return OutputAlive(output_fd_);  // the notice stays until the terminal grows
+  bool drew = false;
+  for (int row = 1; row <= kScreenRows; ++row) drew = DrawChangedSpan(screen, row) || drew;
+  if (!drew) return true;
+  shown_ = screen;
+  curses_->Update();
+  return OutputAlive(output_fd_);
+}
+
+bool TerminalView::DrawChangedSpan(const screen::TextScreen& screen, int row) {
+  const screen::TextScreen::Row& wanted = screen.RowAt(row);
+  int first = 0;
+  int last = kScreenColumns - 1;
+  if (shown_) {
+    const screen::TextScreen::Row& had = shown_->RowAt(row);
+    while (first < kScreenColumns && wanted[first] == had[first]) ++first;
+    if (first == kScreenColumns) return false;
+    while (wanted[last] == had[last]) --last;
+  }
+  std::array<DrawnCell, kScreenColumns> cells{};
+  for (int column = first; column <= last; ++column) {
+    const screen::Cell& cell = wanted[column];
+    cells[column - first] = {glyphs_[cell.character], LookFor(cell.attribute, curses_->Depth())};
+  }
+  curses_->Draw(row - 1, first, std::span(cells.data(), static_cast<std::size_t>(last - first + 1)));
+  return true;
+}
+
+void TerminalView::Resize() {
+  if (stopped_) return;
+  const Size size = WindowSize(output_fd_);
+  curses_->Resize(size.rows, size.columns);
+  shown_.reset();
+  fits_ = size.columns >= kScreenColumns && size.rows >= kScreenRows;
+  if (!fits_) {
+    ShowSizeNotice(size.columns, size.rows);
+  } else if (latest_) {
+    const screen::TextScreen screen = *latest_;
+    Flush(screen);
+  }
+}
+
+void TerminalView::ShowSizeNotice(int columns, int rows) {
+  for (NoticeLine& line : SizeNotice(columns, rows)) {
+    for (char32_t& character : line.text) {
+      if (character >= 0x7F && !(unicode_ && OneColumn(character))) {
+        character = static_cast<char32_t>(AsciiLookAlike(character));
+      }
+    }
+    curses_->Write(line.row, line.column, line.text);
+  }
+  curses_->Update();
+}
+
+void TerminalView::Stop(const screen::TextScreen& last) { Finish(&last); }
+
+void TerminalView::Finish(const screen::TextScreen* last) {
+  if (stopped_) return;
+  stopped_ = true;
+  // endwin leaves the alternate screen, so the replay lands on the normal one and stays.
+  std::string output = curses_->End();
+  if (have_saved_modes_) ::tcsetattr(output_fd_, TCSANOW, &saved_modes_);
+  if (last != nullptr) output += ReplayText(*last, glyphs_, curses_->Depth());
+  WriteAll(output_fd_, output);
+}
+
+}  // namespace terminal

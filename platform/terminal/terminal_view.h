@@ -1,0 +1,86 @@
+#pragma once
+// The 80x25 text screen shown on a real terminal, and the terminal's keys as DOS keys.
+//
+// The view never waits: the platform's one wait polls InputDescriptor() until KeyDeadline(),
+// then calls ReadKeys or ExpireKeys, and calls Flush before it sleeps. Code page 852 becomes
+// Unicode only here, on the way out.
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/colours.h"
+#include "platform/terminal/curses_terminal.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/key_decoder.h"
+#include "screen/text_screen.h"
+
+namespace terminal {
+
+// How long an ESC waits for the rest of a sequence before it is the Esc key. Terminals send a
+// sequence in one write, so its bytes come well within this; a person's next key does not.
+inline constexpr std::chrono::milliseconds kEscapeDelay{25};
+
+class TerminalView {
+ public:
+  // Takes over the terminal on `output_fd` (input read from `input_fd`), with the locale from
+  // the environment. On failure: null, the terminal untouched, and `error` one sentence.
+  static std::unique_ptr<TerminalView> Start(int input_fd, int output_fd, std::string& error);
+  // Gives the terminal back, leaving the last flushed screen visible.
+  ~TerminalView();
+  TerminalView(const TerminalView&) = delete;
+  TerminalView& operator=(const TerminalView&) = delete;
+
+  int InputDescriptor() const { return input_fd_; }
+
+  // Reads what the terminal has sent, without blocking, and appends the DOS keys it makes.
+  // False when the terminal is gone (end of input, read error).
+  bool ReadKeys(std::vector<std::uint8_t>& keys);
+
+  // While a key is half-received: when ExpireKeys should be called.
+  std::optional<std::chrono::steady_clock::time_point> KeyDeadline() const;
+  // Once the deadline has passed, completes the half-received key (a lone ESC is Esc).
+  void ExpireKeys(std::vector<std::uint8_t>& keys);
+
+  // Shows `screen`, sending only the cells that changed since the last flush; writes nothing
+  // at all when none did. False when the terminal cannot be written to any more.
+  bool Flush(const screen::TextScreen& screen);
+
+  // After SIGWINCH: takes the terminal's new size. Smaller than 80x25, a notice replaces the
+  // screen (keys still work); big enough again, the next Flush draws the whole screen.
+  void Resize();
+
+  // True when the terminal is at least 80x25 and shows the screen.
+  bool Fits() const { return fits_; }
+
+  // Gives the terminal back: its modes and cursor restored, the full-screen mode left, and
+  // `last` printed on the normal screen in its colours, as a DOS screen stays after a program.
+  void Stop(const screen::TextScreen& last);
+
+ private:
+  TerminalView(int input_fd, int output_fd, std::unique_ptr<CursesTerminal> curses);
+  bool DrawChangedSpan(const screen::TextScreen& screen, int row);
+  void ShowSizeNotice(int columns, int rows);
+  void Finish(const screen::TextScreen* last);
+
+  int input_fd_;
+  int output_fd_;
+  std::unique_ptr<CursesTerminal> curses_;
+  termios saved_modes_{};
+  bool have_saved_modes_ = false;
+  bool unicode_ = false;  // the locale is UTF-8
+  GlyphTable glyphs_{};
+  KeyDecoder decoder_;
+  std::chrono::steady_clock::time_point last_byte_{};
+  std::optional<screen::TextScreen> shown_;   // what the terminal shows, once drawn
+  std::optional<screen::TextScreen> latest_;  // what the program last asked to show
+  bool fits_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace terminal
