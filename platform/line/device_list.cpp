@@ -9,12 +9,23 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace line {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// What a directory holds; nothing where it cannot be read.
+std::vector<fs::path> Entries(const fs::path& dir) {
+  std::vector<fs::path> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(it->path());
+  }
+  return entries;
+}
 
 // The serial core keeps a slot for every possible built-in port; PORT_UNKNOWN (0) means no
 // UART answered there.
@@ -49,11 +60,10 @@ fs::path Canonical(const fs::path& path) {
 }
 
 void AddByIdNames(const fs::path& by_id_dir, std::vector<SerialDevice>& devices) {
-  std::error_code error;
-  for (const auto& link : fs::directory_iterator(by_id_dir, error)) {
-    const fs::path target = Canonical(link.path());
+  for (const fs::path& link : Entries(by_id_dir)) {
+    const fs::path target = Canonical(link);
     for (SerialDevice& device : devices) {
-      if (Canonical(device.path) == target) device.by_id.push_back(link.path().string());
+      if (Canonical(device.path) == target) device.by_id.push_back(link.string());
     }
   }
   for (SerialDevice& device : devices) std::sort(device.by_id.begin(), device.by_id.end());
@@ -92,16 +102,16 @@ std::vector<SerialDevice> ListSerialDevices(const DeviceListRoots& roots) {
   const fs::path sys_class_tty(roots.sys_class_tty);
   const std::set<std::string> consoles = ConsoleNames(sys_class_tty);
   std::vector<SerialDevice> devices;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(sys_class_tty, error)) {
-    if (!HasHardware(entry.path())) continue;
-    const std::string name = DevName(entry.path().filename().string());
+  for (const fs::path& entry : Entries(sys_class_tty)) {
+    if (!HasHardware(entry)) continue;
+    const std::string name = DevName(entry.filename().string());
     devices.push_back({.path = (fs::path(roots.dev) / name).string(),
                        .by_id = {},
                        .is_console = consoles.contains(name)});
   }
-  std::sort(devices.begin(), devices.end(),
-            [](const SerialDevice& a, const SerialDevice& b) { return NaturalLess(a.path, b.path); });
+  std::sort(devices.begin(), devices.end(), [](const SerialDevice& a, const SerialDevice& b) {
+    return NaturalLess(a.path, b.path);
+  });
   AddByIdNames(roots.serial_by_id, devices);
   return devices;
 }

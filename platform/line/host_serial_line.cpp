@@ -6,8 +6,7 @@
 
 namespace line {
 
-std::unique_ptr<HostSerialLine> HostSerialLine::Open(const std::string& path,
-                                                     OpenFailure& failure,
+std::unique_ptr<HostSerialLine> HostSerialLine::Open(const std::string& path, OpenFailure& failure,
                                                      HostLineOptions options) {
   auto device = TtyDevice::Take(path, options.console_active, LineSettings{}, failure.sentence);
   if (!device) return nullptr;

@@ -48,8 +48,7 @@ std::string OsErrorSentence(const std::string& path, int os_error) {
              " does not answer (input/output error); check that the adapter is plugged in and "
              "try again.";
     default:
-      return path + " cannot be opened (" + Reason(os_error) +
-             "); check the device and try again.";
+      return path + " cannot be opened (" + Reason(os_error) + "); check the device and try again.";
   }
 }
 

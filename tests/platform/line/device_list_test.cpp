@@ -22,7 +22,7 @@ class DeviceListTest : public ::testing::Test {
     dir_.WriteFile("sys/devices/platform/serial8250/.keep", "");
     dir_.WriteFile("sys/devices/usb1/1-1/.keep", "");
     dir_.WriteFile("sys/class/tty/console/active", "tty0 ttyS0\n");
-    dir_.WriteFile("sys/class/tty/tty1/dev", "4:1");     // a virtual console: no hardware
+    dir_.WriteFile("sys/class/tty/tty1/dev", "4:1");  // a virtual console: no hardware
     dir_.WriteFile("sys/class/tty/ptmx/dev", "5:2");
     dir_.WriteFile("dev/serial/by-id/.keep", "");
   }

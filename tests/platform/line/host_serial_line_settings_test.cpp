@@ -123,10 +123,10 @@ TEST_P(HostSerialLineSpeed, ReachesTheDevice) {
 INSTANTIATE_TEST_SUITE_P(Speeds, HostSerialLineSpeed,
                          ::testing::Values(SpeedCase{9600, false, 9600},
                                            SpeedCase{115200, false, 115200},
-                                           SpeedCase{9600.4, false, 9600},      // 0.5 bit/s off
+                                           SpeedCase{9600.4, false, 9600},         // 0.5 bit/s off
                                            SpeedCase{115200.0 / 857, false, 134},  // B134 is 134.5
                                            SpeedCase{10472, true, 10472},
-                                           SpeedCase{10472.6, true, 10473},     // rounded
+                                           SpeedCase{10472.6, true, 10473},  // rounded
                                            SpeedCase{9601, true, 9601}));
 
 TEST_F(HostSerialLineSettings, StandardSpeedAfterAnArbitraryOneIsStandardAgain) {

@@ -1,6 +1,8 @@
 // A HostSerialLine in use on a pty whose far end the test holds: exclusive use, bytes both ways,
 // the modem calls a pty refuses, and a far end that hangs up and comes back.
 
+#include "platform/line/host_serial_line.h"
+
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -8,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/line/host_serial_line.h"
 #include "tests/platform/line/pty_pair.h"
 #include "tests/platform/line/temp_dir.h"
 
@@ -71,9 +72,9 @@ TEST(HostSerialLine, DropsWhatAFullLineCannotTakeWithoutBlocking) {
   PtyPair pty;  // nobody reads the far end
   auto line = OpenOrFail(pty.SlavePath());
   ASSERT_NE(line, nullptr);
-  for (int i = 0; i < 200000; ++i) line->Send(0x55);
-  EXPECT_GE(line->WaitDescriptor(), 0);  // a full line is not a dead one
-  line.reset();                          // and its unsent bytes do not hold up the end
+  for (int i = 0; i < 50000; ++i) line->Send(0x55);  // a pty holds about 20 KB
+  EXPECT_GE(line->WaitDescriptor(), 0);              // a full line is not a dead one
+  line.reset();                                      // and its unsent bytes do not hold up the end
 }
 
 TEST(HostSerialLine, ToleratesModemCallsThatAPtyRefuses) {
@@ -116,8 +117,16 @@ class HostSerialLineHangUp : public ::testing::Test {
     line_->Service();
   }
 
+  // The device comes back as another pty behind the same link; the retry moment comes.
+  void BringBackAsSecond() {
+    dir_.Link("com", second_.SlavePath());
+    now_ += HostSerialLine::kReopenInterval;
+    line_->Service();
+  }
+
   line_test::TempDir dir_;
   PtyPair first_;
+  PtyPair second_;
   std::filesystem::path link_;
   Clock::time_point now_ = Clock::now();
   std::unique_ptr<HostSerialLine> line_;
@@ -161,35 +170,28 @@ TEST_F(HostSerialLineHangUp, ComesBackWithTheSameSettingsWhenTheDeviceReturns) {
   line_->Configure(settings);
   line_->SetModemControl(true, true);
   HangUpFirst();
-
-  PtyPair second;
-  dir_.Link("com", second.SlavePath());
-  now_ += HostSerialLine::kReopenInterval;
-  line_->Service();
+  BringBackAsSecond();
   ASSERT_GE(line_->WaitDescriptor(), 0);
   EXPECT_EQ(line_->NextWakeTime(), std::nullopt);
 
   termios device{};
-  ASSERT_EQ(tcgetattr(second.Slave(), &device), 0);
+  ASSERT_EQ(tcgetattr(second_.Slave(), &device), 0);
   EXPECT_EQ(cfgetospeed(&device), static_cast<speed_t>(B19200));
   EXPECT_NE(device.c_cflag & CSTOPB, 0u);  // of the framing, the part a pty keeps
   EXPECT_EQ(device.c_lflag & ICANON, 0u);
 
   line_->Send(0x55);
-  EXPECT_EQ(second.ReadAtFarEnd(1), Bytes{0x55});
-  second.WriteToFarEnd({0x12, 0x34});
+  EXPECT_EQ(second_.ReadAtFarEnd(1), Bytes{0x55});
+  second_.WriteToFarEnd({0x12, 0x34});
   EXPECT_EQ(ReceiveFromLine(*line_, 2), (Bytes{0x12, 0x34}));
 }
 
 TEST_F(HostSerialLineHangUp, TakesTheReturnedDeviceExclusively) {
   HangUpFirst();
-  PtyPair second;
-  dir_.Link("com", second.SlavePath());
-  now_ += HostSerialLine::kReopenInterval;
-  line_->Service();
+  BringBackAsSecond();
   ASSERT_GE(line_->WaitDescriptor(), 0);
   HostSerialLine::OpenFailure failure;
-  EXPECT_EQ(HostSerialLine::Open(second.SlavePath(), failure), nullptr);
+  EXPECT_EQ(HostSerialLine::Open(second_.SlavePath(), failure), nullptr);
   EXPECT_NE(failure.sentence.find("in use by another program"), std::string::npos);
 }
 

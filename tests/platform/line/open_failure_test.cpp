@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <filesystem>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "platform/line/host_serial_line.h"
@@ -48,14 +48,14 @@ const std::string kInUse = kDevice + " is in use by another program; close it an
 INSTANTIATE_TEST_SUITE_P(
     Errors, OpenFailureSentenceOf,
     ::testing::Values(
-        ErrorCase{EACCES, kPermission}, ErrorCase{EPERM, kPermission},
-        ErrorCase{EBUSY, kInUse}, ErrorCase{EWOULDBLOCK, kInUse},
+        ErrorCase{EACCES, kPermission}, ErrorCase{EPERM, kPermission}, ErrorCase{EBUSY, kInUse},
+        ErrorCase{EWOULDBLOCK, kInUse},
         ErrorCase{ENOENT, kDevice + " does not exist; " + kListHint},
         ErrorCase{ENOTDIR, kDevice + " does not exist; " + kListHint},
         ErrorCase{ENOTTY, kDevice + " is not a serial device; " + kListHint},
         ErrorCase{EISDIR, kDevice + " is not a serial device; " + kListHint},
-        ErrorCase{ENXIO, kDevice + " has no device behind it (unplugged?); plug it in, or " +
-                             kListHint},
+        ErrorCase{ENXIO,
+                  kDevice + " has no device behind it (unplugged?); plug it in, or " + kListHint},
         ErrorCase{EIO, kDevice + " does not answer (input/output error); check that the adapter "
                                  "is plugged in and try again."},
         ErrorCase{EROFS, kDevice + " cannot be opened (Read-only file system); check the device "
@@ -141,15 +141,16 @@ class IsSystemConsoleOf : public ::testing::TestWithParam<ConsoleCase> {};
 
 // Only names are resolved and stat()ed here, so the real console devices are safe to name.
 TEST_P(IsSystemConsoleOf, FollowsNamesToTheDevice) {
-  if (GetParam().console && GetParam().path.starts_with("/") && access(GetParam().path.c_str(), F_OK) != 0) {
+  if (GetParam().console && GetParam().path.starts_with("/") &&
+      access(GetParam().path.c_str(), F_OK) != 0) {
     GTEST_SKIP() << GetParam().path << " is not on this machine";
   }
   line_test::TempDir dir;
   dir.Link("console-link", "/dev/console");
   dir.Link("null-link", "/dev/null");
   const std::string active = dir.WriteFile("active", "null\n").string();
-  const std::string path = GetParam().path.starts_with("/") ? GetParam().path
-                                                            : (dir.Path() / GetParam().path).string();
+  const std::string path =
+      GetParam().path.starts_with("/") ? GetParam().path : (dir.Path() / GetParam().path).string();
   EXPECT_EQ(line::IsSystemConsole(path, active), GetParam().console);
 }
 
