@@ -1,6 +1,7 @@
 #include "platform/dos/console_host.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace dos {
 
 namespace {
 
-constexpr int kComPorts = 4;
+using pc::kComPorts;
 
 // DOS programs time with back-to-back delays and assume their own statements cost nothing. A
 // wake-up from the OS always comes a little late, and 30000 waits of 1 ms would each add that
@@ -96,7 +97,8 @@ void ConsoleHost::Sleep(std::optional<Clock::time_point> wake) {
   fds[1] = {view_.InputDescriptor(), POLLIN, 0};
   std::size_t count = 2;
   for (int com = 1; com <= kComPorts; ++com) {
-    const int descriptor = machine_.ComLine(com).WaitDescriptor();
+    // A line whose UART has no room keeps its input readable: watching it would spin.
+    const int descriptor = machine_.WantsInput(com) ? machine_.ComLine(com).WaitDescriptor() : -1;
     if (descriptor < 0) continue;
     com_of[count] = com;
     fds[count++] = {descriptor, POLLIN, 0};

@@ -90,6 +90,8 @@ line::Line& PcMachine::ComLine(int com) { return *lines_[ComIndex(com)]; }
 
 void PcMachine::PullLine(int com) { coms_[ComIndex(com)].PullFromLine(); }
 
+bool PcMachine::WantsInput(int com) const { return coms_[ComIndex(com)].CanTakeFromLine(); }
+
 Uart16550* PcMachine::UartAt(std::uint16_t port) {
   const int base = port & ~kUartOffsetMask;
   for (int i = 0; i < kComPorts; ++i) {

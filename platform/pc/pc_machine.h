@@ -40,6 +40,8 @@ class PcMachine final : public PortIo {
   // Input may be waiting on that line: the UART takes what fits. The interrupt it raises is
   // delivered at the next boundary.
   void PullLine(int com);
+  // Whether COM port `com` would take input from its line now (its receive FIFO has room).
+  bool WantsInput(int com) const;
 
  private:
   Uart16550* UartAt(std::uint16_t port);

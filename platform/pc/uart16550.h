@@ -98,6 +98,10 @@ class Uart16550 {
   // Input may be waiting on the line: take what fits in the receive FIFO.
   void PullFromLine();
 
+  // The receive FIFO can take a byte from the line. While it cannot, nobody needs to watch the
+  // line for input: its bytes wait there until the program reads the FIFO.
+  bool CanTakeFromLine() const { return !Loop() && rx_count_ < Capacity(); }
+
   // The IRQ as it reaches the controller: an interrupt is pending and OUT2 lets it through.
   bool InterruptOutput() const { return interrupt_output_; }
 
