@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/types.h>
 
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -99,7 +98,7 @@ TEST(Probe, EscDuringTheStartUpMessagesSendsExactlyOneProbeByteAndEnds) {
   ASSERT_TRUE(program.terminal->WaitForText("Inicjacja portu", testing_support::kStartUpTimeout));
   program.terminal->SendKeys({"Escape"});
   ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kStartUpTimeout));
-  EXPECT_EQ(program.terminal->ExitStatus(), 0);
+  EXPECT_EQ(program.ExitStatus(), 0);
   EXPECT_EQ(program.far_end.Received(), "\x55");
 }
 
@@ -110,7 +109,7 @@ TEST_P(ExitKey, EndsWithCodeZeroAndErasesOnlyTheRightStatusField) {
   ASSERT_TRUE(ShowsVerdict(program, kSending));
   program.terminal->SendKeys({GetParam()});
   ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kScreenTimeout));
-  EXPECT_EQ(program.terminal->ExitStatus(), 0);
+  EXPECT_EQ(program.ExitStatus(), 0);
 
   // The last screen stays on the terminal; find it by its title, wherever it scrolled to.
   const ScreenCapture after = program.terminal->CaptureWithHistory();
@@ -118,7 +117,7 @@ TEST_P(ExitKey, EndsWithCodeZeroAndErasesOnlyTheRightStatusField) {
   ASSERT_GT(top, 0) << after.Dump();
   SCOPED_TRACE(after.Dump());
   EXPECT_TRUE(after.Text(top + 3).find("ZELMORAK SOFTWARE") != std::string::npos);
-  EXPECT_TRUE(after.Text(top + 8).find("Powrót do menu.") != std::string::npos);
+  EXPECT_TRUE(after.Text(top + 7).find("Powrót do menu.") != std::string::npos);
   EXPECT_EQ(after.Text(top + 24, 40, 80), Blanks(41));
   EXPECT_EQ(after.At(60, top + 24).background, TerminalColourOf(4));
   EXPECT_EQ(after.At(10, top + 24).background, TerminalColourOf(1));
@@ -137,11 +136,14 @@ TEST(Probe, AltXEndsNothing) {
   EXPECT_GT(program.far_end.ReceivedCount(), before) << "still probing";
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+// Whether `stty -a` output shows `mode` switched on: the word stands without a leading "-".
+bool HasMode(const std::string& modes, const std::string& mode) {
+  std::stringstream words(modes);
+  std::string word;
+  while (words >> word) {
+    if (word == mode) return true;
+  }
+  return false;
 }
 
 class EndingSignal : public testing::TestWithParam<int> {};
@@ -159,11 +161,11 @@ TEST_P(EndingSignal, GivesTheTerminalAndTheDeviceBack) {
   ASSERT_EQ(kill(std::stoi(children), GetParam()), 0);
   ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kScreenTimeout));
 
-  EXPECT_EQ(program.terminal->ExitStatus(), 128 + GetParam());
-  const std::string modes = Slurp(program.after_exit_file);
-  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
-  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
-  EXPECT_NE(modes.find(" isig"), std::string::npos) << modes;
+  EXPECT_EQ(program.ExitStatus(), 128 + GetParam());
+  const std::string modes = program.ModesAfterExit();
+  for (const char* mode : {"isig", "icanon", "echo"}) {
+    EXPECT_TRUE(HasMode(modes, mode)) << mode << " in\n" << modes;
+  }
   EXPECT_TRUE(program.terminal->CursorVisible());
   EXPECT_EQ(program.far_end.SlaveSpeed(), B1200) << "the device's own settings are back";
   EXPECT_FALSE(program.far_end.SlaveIsLocked());

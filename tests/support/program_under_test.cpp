@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
@@ -19,8 +21,8 @@ ProgramUnderTest::ProgramUnderTest(FarEnd::Mode mode, const std::string& argumen
   if (mkdtemp(directory) == nullptr) throw std::runtime_error("mkdtemp");
   after_exit_file = std::string(directory) + "/after-exit";
   const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + far_end.DevicePath() +
-                              " " + arguments + "; status=$?; stty -a > " + after_exit_file +
-                              "; exit $status";
+                              " " + arguments + "; status=$?; { echo status=$status; stty -a; } > " +
+                              after_exit_file + "; exit $status";
   terminal = std::make_unique<TmuxSession>(command);
 }
 
@@ -32,5 +34,26 @@ bool ProgramUnderTest::WaitUntilProbing() const {
                 kStartUpTimeout)
       .has_value();
 }
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+namespace {
+std::string Slurp(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+}  // namespace
+
+std::optional<int> ProgramUnderTest::ExitStatus() const {
+  const std::string record = Slurp(after_exit_file);
+  if (!record.starts_with("status=")) return std::nullopt;
+  return std::stoi(record.substr(7));
+}
+
+std::string ProgramUnderTest::ModesAfterExit() const { return Slurp(after_exit_file); }
 
 }  // namespace testing_support

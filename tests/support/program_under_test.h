@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/support/far_end.h"
@@ -24,6 +25,11 @@ struct ProgramUnderTest {
 
   // Waits until the first verdict shows on the right status field.
   bool WaitUntilProbing() const;
+
+  // Once the program has ended: its exit status as its shell saw it (128 + N for signal N),
+  // and the terminal's modes as `stty -a` printed them right after.
+  std::optional<int> ExitStatus() const;
+  std::string ModesAfterExit() const;
 
   FarEnd far_end;
   std::string after_exit_file;

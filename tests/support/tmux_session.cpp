@@ -107,13 +107,6 @@ bool TmuxSession::PaneDead() const {
   return Tmux("display-message -p -t 0 '#{pane_dead}'").starts_with("1");
 }
 
-std::optional<int> TmuxSession::ExitStatus() const {
-  if (!PaneDead()) return std::nullopt;
-  const std::string status = Tmux("display-message -p -t 0 '#{pane_dead_status}'");
-  if (status.empty() || status == "\n") return std::nullopt;
-  return std::stoi(status);
-}
-
 bool TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
   const auto give_up = std::chrono::steady_clock::now() + timeout;
   while (!PaneDead()) {

@@ -42,8 +42,6 @@ class TmuxSession {
   // The command's pid inside the pane, and whether the pane's command has ended.
   int PanePid() const;
   bool PaneDead() const;
-  // The exit status of the pane's command once it has ended (remain-on-exit keeps the pane).
-  std::optional<int> ExitStatus() const;
   bool WaitForExit(std::chrono::milliseconds timeout) const;
 
  private:
