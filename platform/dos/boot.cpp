@@ -1,6 +1,8 @@
 #include "platform/dos/boot.h"
 
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,6 +48,17 @@ int Refuse(const std::string& sentence) {
   return kCannotStart;
 }
 
+// A line on the terminal the screen is drawn on would take the keys and scramble the screen.
+bool IsOwnTerminal(const std::string& device) {
+  struct stat line_status {};
+  struct stat terminal_status {};
+  if (stat(device.c_str(), &line_status) != 0 || !S_ISCHR(line_status.st_mode)) return false;
+  const bool controlling_terminal = major(line_status.st_rdev) == 5 && minor(line_status.st_rdev) == 0;
+  return controlling_terminal ||
+         (fstat(STDIN_FILENO, &terminal_status) == 0 && S_ISCHR(terminal_status.st_mode) &&
+          terminal_status.st_rdev == line_status.st_rdev);
+}
+
 std::unique_ptr<line::Line> OpenLine(const LineChoice& choice, std::string& error) {
   switch (choice.kind) {
     case LineKind::kLoopback:
@@ -53,6 +66,11 @@ std::unique_ptr<line::Line> OpenLine(const LineChoice& choice, std::string& erro
     case LineKind::kNone:
       return std::make_unique<line::NoLine>();
     case LineKind::kDevice: {
+      if (IsOwnTerminal(choice.device)) {
+        error = choice.device +
+                " is the terminal prostokat runs in; name the serial device to test instead.";
+        return nullptr;
+      }
       line::HostSerialLine::OpenFailure failure;
       auto device = line::HostSerialLine::Open(choice.device, failure);
       if (!device) error = failure.sentence;
