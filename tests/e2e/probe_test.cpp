@@ -159,14 +159,14 @@ TEST_P(EndingSignal, GivesTheTerminalAndTheDeviceBack) {
       testing_support::RunCommand("pgrep -P " + std::to_string(program.terminal->PanePid()));
   ASSERT_FALSE(children.empty());
   ASSERT_EQ(kill(std::stoi(children), GetParam()), 0);
-  ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kScreenTimeout));
+  ASSERT_TRUE(program.WaitForEnd(testing_support::kScreenTimeout));
+  EXPECT_TRUE(program.terminal->CursorVisible());
 
   EXPECT_EQ(program.ExitStatus(), 128 + GetParam());
   const std::string modes = program.ModesAfterExit();
   for (const char* mode : {"isig", "icanon", "echo"}) {
     EXPECT_TRUE(HasMode(modes, mode)) << mode << " in\n" << modes;
   }
-  EXPECT_TRUE(program.terminal->CursorVisible());
   EXPECT_EQ(program.far_end.SlaveSpeed(), B1200) << "the device's own settings are back";
   EXPECT_FALSE(program.far_end.SlaveIsLocked());
 }

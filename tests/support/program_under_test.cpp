@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <stdexcept>
 
 namespace testing_support {
@@ -15,14 +16,16 @@ std::string ProstokatBinary() {
   return path;
 }
 
-ProgramUnderTest::ProgramUnderTest(FarEnd::Mode mode, const std::string& arguments)
+ProgramUnderTest::ProgramUnderTest(FarEnd::Mode mode, const std::string& arguments, Com1 com1)
     : far_end(mode) {
   char directory[] = "/tmp/prostokat-e2e-XXXXXX";
   if (mkdtemp(directory) == nullptr) throw std::runtime_error("mkdtemp");
   after_exit_file = std::string(directory) + "/after-exit";
-  const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + far_end.DevicePath() +
+  if (com1 == Com1::kLink) link = std::make_unique<DeviceLink>(far_end.DevicePath());
+  const std::string device = link ? link->Path() : far_end.DevicePath();
+  const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + device +
                               " " + arguments + "; status=$?; { echo status=$status; stty -a; } > " +
-                              after_exit_file + "; exit $status";
+                              after_exit_file + "; sleep 1; exit $status";
   terminal = std::make_unique<TmuxSession>(command);
 }
 
@@ -55,5 +58,20 @@ std::optional<int> ProgramUnderTest::ExitStatus() const {
 }
 
 std::string ProgramUnderTest::ModesAfterExit() const { return Slurp(after_exit_file); }
+
+bool ProgramUnderTest::WaitForEnd(std::chrono::milliseconds timeout) const {
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  while (!ExitStatus()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+int ProgramUnderTest::ProgramPid() const {
+  const std::string children =
+      RunCommand("pgrep -P " + std::to_string(terminal->PanePid()) + " 2>/dev/null");
+  return children.empty() ? 0 : std::stoi(children);
+}
 
 }  // namespace testing_support

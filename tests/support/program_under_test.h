@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/device_link.h"
 #include "tests/support/far_end.h"
 #include "tests/support/tmux_session.h"
 
@@ -19,9 +20,13 @@ inline constexpr std::chrono::milliseconds kStartUpTimeout{10000};
 inline constexpr std::chrono::milliseconds kScreenTimeout{5000};
 
 struct ProgramUnderTest {
+  // How COM1 is named to the program: the far end's own device path, or a DeviceLink to it
+  // that the test can later point at another far end.
+  enum class Com1 { kDevice, kLink };
+
   // Starts prostokat with `arguments` (shell words) after `--com1=<far end>`; the shell that runs
   // it records the terminal's modes in `after_exit_file` once the program has ended.
-  ProgramUnderTest(FarEnd::Mode mode, const std::string& arguments);
+  ProgramUnderTest(FarEnd::Mode mode, const std::string& arguments, Com1 com1 = Com1::kDevice);
 
   // Waits until the first verdict shows on the right status field.
   bool WaitUntilProbing() const;
@@ -30,10 +35,18 @@ struct ProgramUnderTest {
   // and the terminal's modes as `stty -a` printed them right after.
   std::optional<int> ExitStatus() const;
   std::string ModesAfterExit() const;
+  // Waits until the program has ended and its shell has recorded the above. The shell then
+  // keeps the terminal for a second, so what the program left on it can still be read before
+  // tmux marks the pane dead (which resets the pane's cursor state).
+  bool WaitForEnd(std::chrono::milliseconds timeout) const;
+
+  // The program's own pid (the pane runs it under a shell); 0 when it is not running.
+  int ProgramPid() const;
 
   FarEnd far_end;
   std::string after_exit_file;
   std::unique_ptr<TmuxSession> terminal;
+  std::unique_ptr<DeviceLink> link;  // with Com1::kLink, the path the program was given
 };
 
 }  // namespace testing_support
