@@ -1,0 +1,174 @@
+// The port preview on a real terminal: key "6" draws the panel on rows 17 to 19 and from then
+// on every pass shows positions 28 to 37 of the receive buffer in hexadecimal on row 18; a key
+// read with the preview on clears that row's window, and so does the end of the run.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "tests/support/program_under_test.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::FarEnd;
+using testing_support::ProgramUnderTest;
+using testing_support::ScreenCapture;
+using testing_support::TerminalColourOf;
+
+const std::string kShort = " ZWARCIE na przewodzie sygnałowym ";
+
+std::string Repeat(const std::string& glyph, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += glyph;
+  return text;
+}
+
+const std::string kFrameTop = "╔═[ Podgląd portu hex ]" + Repeat("═", 48) + "╗";
+const std::string kFrameBottom = "╚" + Repeat("═", 70) + "╝";
+// Columns 4 to 72 of row 18 while no received byte has reached positions 28 to 37.
+const std::string kZeroLine = " " + Repeat("0", 68);
+
+std::string Hex(unsigned char byte) {
+  char digits[3];
+  std::snprintf(digits, sizeof digits, "%02X", byte);
+  return digits;
+}
+
+// Presses "6" and waits until the panel shows `line` on columns 4 to 72 of row 18.
+std::optional<ScreenCapture> OpenPreview(ProgramUnderTest& program, const std::string& line) {
+  program.terminal->SendKeys({"6"});
+  return program.terminal->WaitFor(
+      [&](const ScreenCapture& screen) {
+        return screen.Text(17, 3, 74) == kFrameTop && screen.Text(18, 4, 72) == line &&
+               screen.Text(19, 3, 74) == kFrameBottom;
+      },
+      testing_support::kScreenTimeout);
+}
+
+class MenuPreview : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(program.WaitUntilProbing()) << program.terminal->Capture().Dump();
+  }
+
+  ProgramUnderTest program{FarEnd::Mode::kSilent, ""};
+};
+
+TEST_F(MenuPreview, SixDrawsThePanelAndALineOfZerosWhiteOnBlue) {
+  const ScreenCapture before = program.terminal->Capture();
+  for (int row = 17; row <= 19; ++row) {
+    EXPECT_EQ(before.Text(row), Repeat("░", 80)) << "nothing on row " << row << " before \"6\"";
+  }
+
+  program.terminal->SendKeys({"6"});
+  const auto capturing = program.terminal->WaitFor(
+      [](const ScreenCapture& screen) {
+        return screen.Text(25, 1, 39) == "dane przechwytywane  .." + Repeat(" ", 16);
+      },
+      testing_support::kScreenTimeout);
+  EXPECT_TRUE(capturing) << "the message shows during the panel's wait";
+
+  const auto screen = program.terminal->WaitFor(
+      [](const ScreenCapture& s) { return s.Text(18, 4, 72) == kZeroLine; },
+      testing_support::kScreenTimeout);
+  ASSERT_TRUE(screen) << program.terminal->Capture().Dump();
+  SCOPED_TRACE(screen->Dump());
+  EXPECT_EQ(screen->Text(17, 3, 74), kFrameTop);
+  EXPECT_EQ(screen->Text(18, 3, 74), "║" + kZeroLine + " ║");
+  EXPECT_EQ(screen->Text(19, 3, 74), kFrameBottom);
+  EXPECT_EQ(screen->Text(17, 5, 25), "[ Podgląd portu hex ]");
+  for (const int column : {3, 4, 5, 25, 26, 74}) {
+    EXPECT_EQ(screen->At(column, 17).foreground, TerminalColourOf(14)) << "column " << column;
+    EXPECT_EQ(screen->At(column, 17).background, TerminalColourOf(1)) << "column " << column;
+  }
+  for (int column = 4; column <= 72; ++column) {
+    EXPECT_EQ(screen->At(column, 18).foreground, TerminalColourOf(15)) << "column " << column;
+    EXPECT_EQ(screen->At(column, 18).background, TerminalColourOf(1)) << "column " << column;
+  }
+  EXPECT_EQ(screen->Text(25, 1, 39), Repeat(" ", 39)) << "the probe clears the message";
+  EXPECT_TRUE(screen->Text(25, 40, 80).starts_with(kShort));
+}
+
+// Every pass resets the receive count, so only bytes that arrive while a pass is held reach
+// positions 28 and above: here the pause of "1" holds it.
+TEST_F(MenuPreview, BytesReceivedDuringThePauseShowFromPositions28To37) {
+  ASSERT_TRUE(OpenPreview(program, kZeroLine)) << program.terminal->Capture().Dump();
+  program.terminal->SendKeys({"1"});
+  ASSERT_TRUE(program.terminal->WaitFor(
+      [](const ScreenCapture& s) { return s.Text(18, 4, 74) == Repeat(" ", 71); },
+      testing_support::kScreenTimeout))
+      << "reading \"1\" clears the preview line's window: " << program.terminal->Capture().Dump();
+
+  // Forty distinct bytes land at positions 0 to 39; the letters show the digits' case.
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += static_cast<char>(0xA0 + i);
+  program.far_end.Send(bytes);
+  std::this_thread::sleep_for(300ms);
+  program.terminal->SendKeys({"x"});
+
+  std::string expected = " " + Hex(0xA0 + 28);
+  for (int repeat = 0; repeat < 4; ++repeat) {
+    for (int position = 29; position <= 36; ++position) expected += Hex(0xA0 + position);
+  }
+  expected += Hex(0xA0 + 37);
+  ASSERT_EQ(expected, " BC" + Repeat("BDBEBFC0C1C2C3C4", 4) + "C5");
+  const auto shown = program.terminal->WaitFor(
+      [&](const ScreenCapture& s) { return s.Text(18, 4, 72) == expected; },
+      testing_support::kScreenTimeout);
+  EXPECT_TRUE(shown) << program.terminal->Capture().Dump();
+
+  // Later passes reset only position 0, so the line keeps showing those bytes.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(program.terminal->Capture().Text(18, 4, 72), expected);
+}
+
+TEST_F(MenuPreview, AnotherKeyBlanksTheLineWindowAndTakesTheFramesRightEdgeUntilSixAgain) {
+  const auto open = OpenPreview(program, kZeroLine);
+  ASSERT_TRUE(open) << program.terminal->Capture().Dump();
+  ASSERT_EQ(open->Text(18, 73, 74), " ║");
+
+  program.terminal->SendKeys({"x"});
+  const auto cleared =
+      program.terminal->WaitFor([](const ScreenCapture& s) { return s.Text(18, 73, 74) == "  "; },
+                                testing_support::kScreenTimeout);
+  ASSERT_TRUE(cleared) << program.terminal->Capture().Dump();
+  SCOPED_TRACE(cleared->Dump());
+  EXPECT_EQ(cleared->At(74, 18).background, TerminalColourOf(1)) << "cleared in blue";
+  EXPECT_EQ(cleared->Text(18, 3, 3), "║") << "the left edge is outside the window";
+  EXPECT_EQ(cleared->Text(17, 3, 74), kFrameTop);
+  EXPECT_EQ(cleared->Text(19, 3, 74), kFrameBottom);
+
+  // The passes that follow rewrite columns 4 to 72 only.
+  std::this_thread::sleep_for(500ms);
+  const ScreenCapture later = program.terminal->Capture();
+  EXPECT_EQ(later.Text(18, 4, 72), kZeroLine);
+  EXPECT_EQ(later.Text(18, 73, 74), "  ") << "the right edge stays blank";
+
+  EXPECT_TRUE(OpenPreview(program, kZeroLine)) << program.terminal->Capture().Dump();
+  EXPECT_EQ(program.terminal->Capture().Text(18, 73, 74), " ║") << "\"6\" draws the edge again";
+}
+
+TEST_F(MenuPreview, TheEndClearsOnlyThePreviewLineWindow) {
+  ASSERT_TRUE(OpenPreview(program, kZeroLine)) << program.terminal->Capture().Dump();
+  program.terminal->SendKeys({"q"});
+  ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kScreenTimeout));
+  EXPECT_EQ(program.ExitStatus(), 0);
+
+  // The last screen stays on the terminal; find it by its title, wherever it scrolled to.
+  const ScreenCapture after = program.terminal->CaptureWithHistory();
+  const int top = after.FindRow("*********** Generator");
+  ASSERT_GT(top, 0) << after.Dump();
+  SCOPED_TRACE(after.Dump());
+  const int row17 = top + 16;
+  EXPECT_EQ(after.Text(row17, 3, 74), kFrameTop);
+  EXPECT_EQ(after.Text(row17 + 1, 3, 3), "║");
+  EXPECT_EQ(after.Text(row17 + 1, 4, 74), Repeat(" ", 71));
+  EXPECT_EQ(after.Text(row17 + 2, 3, 74), kFrameBottom);
+  EXPECT_TRUE(after.Text(top + 24, 40, 80).starts_with(kShort)) << "the last verdict stays";
+  EXPECT_EQ(after.At(80, top + 24).background, TerminalColourOf(4));
+}
+
+}  // namespace
