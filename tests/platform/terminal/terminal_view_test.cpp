@@ -1,0 +1,355 @@
+// TerminalView on a pty whose far end the test holds: what reaches the terminal, which keys
+// come back, and what the terminal is left with.
+
+#include "platform/terminal/terminal_view.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "screen/text_screen.h"
+
+namespace terminal {
+namespace {
+
+using Keys = std::vector<std::uint8_t>;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr milliseconds kQuiet{150};      // the view has written everything it will
+constexpr milliseconds kPatience{3000};  // bounds every wait of these tests
+
+class TerminalViewOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    winsize size{25, 80, 0, 0};
+    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
+  }
+
+  void TearDown() override {
+    view_.reset();
+    if (master_ >= 0) ::close(master_);
+    ::close(slave_);
+  }
+
+  void StartView() {
+    std::string error;
+    view_ = TerminalView::Start(slave_, slave_, error);
+    ASSERT_NE(view_, nullptr) << error;
+  }
+
+  // Everything the view wrote, once the terminal has been quiet for a while.
+  std::string Drain() {
+    std::string text;
+    const auto give_up = steady_clock::now() + kPatience;
+    pollfd poll_fd{master_, POLLIN, 0};
+    while (steady_clock::now() < give_up && ::poll(&poll_fd, 1, kQuiet.count()) > 0) {
+      char buffer[4096];
+      const ssize_t count = ::read(master_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+  }
+
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads keys until `count` have come, or the patience runs out.
+  Keys ReadKeys(std::size_t count) {
+    Keys keys;
+    const auto give_up = steady_clock::now() + kPatience;
+    while (keys.size() < count && steady_clock::now() < give_up) {
+      pollfd poll_fd{view_->InputDescriptor(), POLLIN, 0};
+      if (::poll(&poll_fd, 1, 100) > 0) {
+        EXPECT_TRUE(view_->ReadKeys(keys));
+      }
+    }
+    return keys;
+  }
+
+  void SetSize(int columns, int rows) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+
+  void Put(int column, int row, std::string_view bytes, std::uint8_t attribute) {
+    for (const char byte : bytes) {
+      screen_.At(column++, row) = {static_cast<std::uint8_t>(byte), attribute};
+    }
+  }
+
+  // A frame top in yellow on blue, "ą" in white on red, a shade blinking yellow.
+  void PutKnownCells() {
+    Put(1, 1, "\xC9\xCD\xBB", 0x1E);
+    Put(1, 2, "\xA5", 0x4F);
+    Put(1, 3, "\xB0", 0x8E);
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  std::unique_ptr<TerminalView> view_;
+  screen::TextScreen screen_;
+};
+
+bool Has(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Every parameter of every SGR sequence ("ESC [ 0 ; 5 m") in the output.
+std::set<int> SgrCodes(const std::string& text) {
+  std::set<int> codes;
+  for (std::size_t at = text.find("\x1b["); at != std::string::npos;
+       at = text.find("\x1b[", at + 1)) {
+    const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || text[end] != 'm') continue;
+    std::size_t start = at + 2;
+    while (start <= end) {
+      std::size_t stop = text.find_first_of(";m", start);
+      codes.insert(stop == start ? 0 : std::stoi(text.substr(start, stop - start)));
+      start = stop + 1;
+    }
+  }
+  return codes;
+}
+
+TEST_F(TerminalViewOnPty, TakesKeysAwayFromTheLineDiscipline) {
+  StartView();
+  termios modes{};
+  ASSERT_EQ(::tcgetattr(slave_, &modes), 0);
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);  // no line editing, echo or signals
+  EXPECT_EQ(modes.c_iflag & (IXON | ICRNL), 0u);          // no flow control, CR stays CR
+  EXPECT_TRUE(Has(Drain(), "\x1b[?25l")) << "cursor hidden";
+}
+
+TEST_F(TerminalViewOnPty, FlushShowsTheGlyphsInTheirColours) {
+  StartView();
+  Drain();
+  PutKnownCells();
+  EXPECT_TRUE(view_->Flush(screen_));
+  const std::string out = Drain();
+  EXPECT_TRUE(Has(out, "╔═╗"));
+  EXPECT_TRUE(Has(out, "ą"));
+  EXPECT_TRUE(Has(out, "░"));
+  const std::set<int> codes = SgrCodes(out);
+  EXPECT_TRUE(codes.contains(93)) << "bright yellow";
+  EXPECT_TRUE(codes.contains(44)) << "on blue";
+  EXPECT_TRUE(codes.contains(97)) << "white";
+  EXPECT_TRUE(codes.contains(41)) << "on red";
+  EXPECT_TRUE(codes.contains(5)) << "blinking";
+}
+
+TEST_F(TerminalViewOnPty, UnchangedScreenWritesNothing) {
+  StartView();
+  PutKnownCells();
+  ASSERT_TRUE(view_->Flush(screen_));
+  Drain();
+  EXPECT_TRUE(view_->Flush(screen_));
+  EXPECT_EQ(Drain(), "");
+}
+
+TEST_F(TerminalViewOnPty, ChangedCellSendsOnlyItsSpan) {
+  StartView();
+  Put(1, 5, "ABCDEFGH", 0x07);
+  ASSERT_TRUE(view_->Flush(screen_));
+  ASSERT_TRUE(Has(Drain(), "ABCDEFGH"));
+  Put(3, 10, "Z", 0x07);
+  EXPECT_TRUE(view_->Flush(screen_));
+  const std::string out = Drain();
+  EXPECT_TRUE(Has(out, "Z"));
+  EXPECT_FALSE(Has(out, "ABC"));
+  EXPECT_LT(out.size(), 40u) << "a cursor move and one cell, not a redraw";
+}
+
+TEST_F(TerminalViewOnPty, KeysArriveAsDosKeysNotAsSignals) {
+  StartView();
+  Type("\x1bOP\x03\x1a\x1c\x13\x11ś\r\x7f");
+  EXPECT_EQ(ReadKeys(10), (Keys{0, 59, 3, 26, 28, 19, 17, 0x98, 13, 8}));
+}
+
+TEST_F(TerminalViewOnPty, LoneEscapeIsEscOnceTheDelayHasPassed) {
+  StartView();
+  Type("\x1b");
+  Keys keys;
+  const auto give_up = steady_clock::now() + kPatience;
+  while (!view_->KeyDeadline() && steady_clock::now() < give_up) {
+    pollfd poll_fd{view_->InputDescriptor(), POLLIN, 0};
+    if (::poll(&poll_fd, 1, 100) > 0) {
+      ASSERT_TRUE(view_->ReadKeys(keys));
+    }
+  }
+  ASSERT_TRUE(view_->KeyDeadline().has_value());
+  EXPECT_TRUE(keys.empty());
+  std::this_thread::sleep_until(*view_->KeyDeadline());
+  view_->ExpireKeys(keys);
+  EXPECT_EQ(keys, Keys{27});
+  EXPECT_FALSE(view_->KeyDeadline().has_value());
+}
+
+TEST_F(TerminalViewOnPty, NothingTypedReadsNothingAndDoesNotBlock) {
+  StartView();
+  Keys keys;
+  EXPECT_TRUE(view_->ReadKeys(keys));
+  EXPECT_TRUE(keys.empty());
+  EXPECT_FALSE(view_->KeyDeadline().has_value());
+}
+
+TEST_F(TerminalViewOnPty, TerminalGoneEndsReadingAndFlushing) {
+  StartView();
+  ::close(master_);
+  master_ = -1;
+  Keys keys;
+  EXPECT_FALSE(view_->ReadKeys(keys));
+  PutKnownCells();
+  EXPECT_FALSE(view_->Flush(screen_));
+}
+
+TEST_F(TerminalViewOnPty, SmallTerminalShowsANoticeUntilItGrowsBack) {
+  StartView();
+  PutKnownCells();
+  ASSERT_TRUE(view_->Flush(screen_));
+  Drain();
+
+  SetSize(40, 10);
+  view_->Resize();
+  EXPECT_FALSE(view_->Fits());
+  const std::string notice = Drain();
+  EXPECT_TRUE(Has(notice, "(teraz 40×10)")) << notice;
+  EXPECT_TRUE(Has(notice, "80×25"));
+  Put(1, 5, "new", 0x07);
+  EXPECT_TRUE(view_->Flush(screen_));
+  EXPECT_EQ(Drain(), "") << "the notice stays";
+  Type("\x1b[A");
+  EXPECT_EQ(ReadKeys(2), (Keys{0, 72})) << "keys still work";
+
+  SetSize(80, 25);
+  view_->Resize();
+  EXPECT_TRUE(view_->Fits());
+  const std::string again = Drain();
+  EXPECT_TRUE(Has(again, "╔═╗"));
+  EXPECT_TRUE(Has(again, "new"));
+}
+
+TEST_F(TerminalViewOnPty, StopGivesTheTerminalBackWithTheLastScreenOnIt) {
+  StartView();
+  PutKnownCells();
+  ASSERT_TRUE(view_->Flush(screen_));
+  Drain();
+  view_->Stop(screen_);
+
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_TRUE((after.c_lflag & ICANON) != 0 && (after.c_lflag & ECHO) != 0);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(after.c_oflag, before_.c_oflag);
+  EXPECT_EQ(after.c_cflag, before_.c_cflag);
+  EXPECT_EQ(after.c_cc[VMIN], before_.c_cc[VMIN]);
+  EXPECT_EQ(after.c_cc[VTIME], before_.c_cc[VTIME]);
+
+  const std::string out = Drain();
+  const std::size_t normal_screen = out.find("\x1b[?1049l");
+  ASSERT_NE(normal_screen, std::string::npos) << "the alternate screen is left";
+  const std::size_t cursor = out.find("\x1b[?25h");
+  EXPECT_NE(cursor, std::string::npos) << "the cursor is shown";
+  const std::size_t replay = out.find("\x1b[0;93;44m╔═╗", normal_screen);
+  EXPECT_NE(replay, std::string::npos) << "the last screen is printed on the normal screen";
+  EXPECT_TRUE(Has(out.substr(replay), "\x1b[0;5;93;40m░"));
+  // The terminal's own output processing is back, so the new line may come as "\r\r\n".
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(out.rfind("\x1b["), out.rfind("\x1b[0m")) << "attributes reset at the end";
+
+  EXPECT_FALSE(view_->Flush(screen_));
+  view_.reset();
+  EXPECT_EQ(Drain(), "") << "stopping twice writes nothing";
+}
+
+TEST_F(TerminalViewOnPty, DestructorGivesTheTerminalBack) {
+  StartView();
+  PutKnownCells();
+  ASSERT_TRUE(view_->Flush(screen_));
+  Drain();
+  view_.reset();
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  const std::string out = Drain();
+  EXPECT_TRUE(Has(out, "\x1b[?25h"));
+  EXPECT_TRUE(Has(out, "╔═╗")) << "the last flushed screen stays";
+}
+
+TEST_F(TerminalViewOnPty, NonUtf8LocaleGetsAsciiLookAlikes) {
+  ::setenv("LC_ALL", "C", 1);
+  StartView();
+  PutKnownCells();
+  ASSERT_TRUE(view_->Flush(screen_));
+  const std::string out = Drain();
+  EXPECT_TRUE(Has(out, "+=+"));
+  for (const char byte : out) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
+}
+
+TEST_F(TerminalViewOnPty, EightColourTerminalDrawsBrightAsBold) {
+  ::setenv("TERM", "screen", 1);
+  StartView();
+  Put(1, 1, "Y", 0x1E);
+  ASSERT_TRUE(view_->Flush(screen_));
+  const std::string out = Drain();
+  const std::set<int> codes = SgrCodes(out);
+  EXPECT_TRUE(codes.contains(1)) << "bold";
+  EXPECT_TRUE(codes.contains(33)) << "yellow";
+  EXPECT_TRUE(codes.contains(44)) << "on blue";
+  EXPECT_FALSE(codes.contains(93)) << "no bright colours";
+}
+
+TEST_F(TerminalViewOnPty, MonochromeTerminalDrawsColouredBackgroundsReversed) {
+  ::setenv("TERM", "xterm-mono", 1);
+  StartView();
+  Put(1, 1, "M", 0x70);
+  ASSERT_TRUE(view_->Flush(screen_));
+  const std::string out = Drain();
+  const std::set<int> codes = SgrCodes(out);
+  EXPECT_TRUE(codes.contains(7)) << "reverse";
+  for (const int code : codes) EXPECT_TRUE(code < 30 || code > 49) << "a colour: " << code;
+}
+
+TEST_F(TerminalViewOnPty, UnknownTerminalTypeFailsWithTheReason) {
+  ::setenv("TERM", "no-such-terminal", 1);
+  std::string error;
+  EXPECT_EQ(TerminalView::Start(slave_, slave_, error), nullptr);
+  EXPECT_TRUE(Has(error, "no-such-terminal")) << error;
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag) << "terminal untouched";
+}
+
+TEST_F(TerminalViewOnPty, OutputThatIsNoTerminalFails) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  std::string error;
+  EXPECT_EQ(TerminalView::Start(pipe_fds[0], pipe_fds[1], error), nullptr);
+  EXPECT_FALSE(error.empty());
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
+}  // namespace
+}  // namespace terminal
