@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/terminal/terminal_type.h"
+
 namespace terminal {
 
 struct CursesTerminal::Session {
@@ -68,7 +70,9 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(int input_fd, int output_fd
     error = std::string("cannot use the terminal: ") + std::strerror(errno);
     return nullptr;
   }
-  session->screen = newterm(nullptr, session->output, session->input);
+  if (TerminalTypeUsable(output_fd)) {
+    session->screen = newterm(nullptr, session->output, session->input);
+  }
   if (session->screen == nullptr) {
     const char* type = std::getenv("TERM");
     error = std::string("cannot use the terminal: the terminal type \"") +
@@ -80,7 +84,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(int input_fd, int output_fd
   set_term(session->screen);
   raw();  // Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S/Ctrl-Q are keys, not signals or flow control
   noecho();
-  nonl();  // Enter arrives as CR, as it does on a PC
+  nonl();              // Enter arrives as CR, as it does on a PC
   meta(stdscr, TRUE);  // all eight bits: UTF-8 letters arrive whole
   keypad(stdscr, FALSE);
   intrflush(stdscr, FALSE);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 #include "platform/terminal/dos_keys.h"
@@ -41,45 +42,49 @@ struct TildeKey {
 // rxvt and the Linux console send as F13..F20 (their Shift-F1/F2 are F11/F12 and cannot be
 // told apart).
 constexpr std::array<TildeKey, 28> kTildeKeys = {{
-    {1, Key::kHome, 0},       {2, Key::kInsert, 0},     {3, Key::kDelete, 0},
-    {4, Key::kEnd, 0},        {5, Key::kPageUp, 0},     {6, Key::kPageDown, 0},
-    {7, Key::kHome, 0},       {8, Key::kEnd, 0},        {11, Key::kF1, 0},
-    {12, Key::kF2, 0},        {13, Key::kF3, 0},        {14, Key::kF4, 0},
-    {15, Key::kF5, 0},        {17, Key::kF6, 0},        {18, Key::kF7, 0},
-    {19, Key::kF8, 0},        {20, Key::kF9, 0},        {21, Key::kF10, 0},
-    {23, Key::kF11, 0},       {24, Key::kF12, 0},       {25, Key::kF3, kShift},
-    {26, Key::kF4, kShift},   {28, Key::kF5, kShift},   {29, Key::kF6, kShift},
-    {31, Key::kF7, kShift},   {32, Key::kF8, kShift},   {33, Key::kF9, kShift},
-    {34, Key::kF10, kShift},
+    {1, Key::kHome, 0},     {2, Key::kInsert, 0},   {3, Key::kDelete, 0},   {4, Key::kEnd, 0},
+    {5, Key::kPageUp, 0},   {6, Key::kPageDown, 0}, {7, Key::kHome, 0},     {8, Key::kEnd, 0},
+    {11, Key::kF1, 0},      {12, Key::kF2, 0},      {13, Key::kF3, 0},      {14, Key::kF4, 0},
+    {15, Key::kF5, 0},      {17, Key::kF6, 0},      {18, Key::kF7, 0},      {19, Key::kF8, 0},
+    {20, Key::kF9, 0},      {21, Key::kF10, 0},     {23, Key::kF11, 0},     {24, Key::kF12, 0},
+    {25, Key::kF3, kShift}, {26, Key::kF4, kShift}, {28, Key::kF5, kShift}, {29, Key::kF6, kShift},
+    {31, Key::kF7, kShift}, {32, Key::kF8, kShift}, {33, Key::kF9, kShift}, {34, Key::kF10, kShift},
 }};
 
-// The key of a letter that ends a cursor or F1-F4 sequence, in CSI and SS3 forms alike.
-Key LetterKey(std::uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A': return Key::kUp;
-    case 'B': return Key::kDown;
-    case 'C': return Key::kRight;
-    case 'D': return Key::kLeft;
-    case 'H': return Key::kHome;
-    case 'F': return Key::kEnd;
-    case 'P': return Key::kF1;
-    case 'Q': return Key::kF2;
-    case 'R': return Key::kF3;
-    case 'S': return Key::kF4;
-    case 'Z': return Key::kBackTab;
-    default: return Key::kNone;
-  }
-}
+struct LetterKey {
+  std::uint8_t letter;
+  Key key;
+};
+
+// The letters that end a cursor or F1-F4 sequence, in CSI and SS3 forms alike.
+constexpr std::array<LetterKey, 11> kLetterKeys = {{
+    {'A', Key::kUp},
+    {'B', Key::kDown},
+    {'C', Key::kRight},
+    {'D', Key::kLeft},
+    {'H', Key::kHome},
+    {'F', Key::kEnd},
+    {'P', Key::kF1},
+    {'Q', Key::kF2},
+    {'R', Key::kF3},
+    {'S', Key::kF4},
+    {'Z', Key::kBackTab},
+}};
 
 // rxvt's lower-case cursor letters: Shift-cursor after CSI, Ctrl-cursor after SS3.
-Key RxvtCursorKey(std::uint8_t final_byte) {
-  switch (final_byte) {
-    case 'a': return Key::kUp;
-    case 'b': return Key::kDown;
-    case 'c': return Key::kRight;
-    case 'd': return Key::kLeft;
-    default: return Key::kNone;
+constexpr std::array<LetterKey, 4> kRxvtCursorKeys = {{
+    {'a', Key::kUp},
+    {'b', Key::kDown},
+    {'c', Key::kRight},
+    {'d', Key::kLeft},
+}};
+
+template <std::size_t N>
+Key KeyOf(const std::array<LetterKey, N>& table, std::uint8_t letter) {
+  for (const LetterKey& entry : table) {
+    if (entry.letter == letter) return entry.key;
   }
+  return Key::kNone;
 }
 
 // xterm's modifier parameter m (1 + bits); -1 for a number no terminal sends for keys.
@@ -99,34 +104,77 @@ std::uint8_t KeypadByte(std::uint8_t final_byte) {
   return 0;
 }
 
+struct Decoded {
+  Key key = Key::kNone;
+  int modifiers = 0;  // negative: a modifier number no key has
+};
+
+// The endings of "ESC [ n ~": VT220's '~', and rxvt's Ctrl '^', Ctrl-Shift '@', Shift '$'.
+bool NumberedFinal(std::uint8_t final_byte) {
+  return final_byte == '~' || final_byte == '^' || final_byte == '@' || final_byte == '$';
+}
+
+// "ESC [ n ~" and "ESC [ n ; m ~" with their rxvt endings.
+Decoded NumberedKey(std::uint8_t final_byte, std::span<const int> parameters) {
+  if (parameters.empty() || parameters.size() > 2) return {};
+  Decoded decoded;
+  decoded.modifiers = parameters.size() == 2 ? ModifiersFrom(parameters[1]) : 0;
+  for (const TildeKey& tilde : kTildeKeys) {
+    if (tilde.number == parameters[0]) {
+      decoded.key = tilde.key;
+      decoded.modifiers |= tilde.implied;
+    }
+  }
+  if (final_byte == '^') decoded.modifiers |= kCtrl;
+  if (final_byte == '@') decoded.modifiers |= kCtrl | kShift;
+  if (final_byte == '$') decoded.modifiers |= kShift;
+  return decoded;
+}
+
+// "ESC [ X", "ESC [ 1 ; m X", "ESC O X", and old xterm's "ESC O m X". A first number above 1
+// is a cursor position report ("ESC [ 24 ; 80 R"), not a key.
+Decoded LetteredKey(std::uint8_t final_byte, std::span<const int> parameters) {
+  if (parameters.size() > 2 || (parameters.size() == 2 && parameters[0] > 1)) return {};
+  return {KeyOf(kLetterKeys, final_byte),
+          parameters.empty() ? 0 : ModifiersFrom(parameters.back())};
+}
+
 }  // namespace
 
 void KeyDecoder::Feed(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
   switch (state_) {
-    case State::kGround: return Ground(byte, keys);
-    case State::kEscape: return AfterEscape(byte, keys);
+    case State::kGround:
+      return Ground(byte, keys);
+    case State::kEscape:
+      return AfterEscape(byte, keys);
     case State::kCsi:
-    case State::kSs3: return InSequence(byte, keys);
-    case State::kLinuxFunction: return LinuxFunction(byte, keys);
+    case State::kSs3:
+      return InSequence(byte, keys);
+    case State::kLinuxFunction:
+      return LinuxFunction(byte, keys);
     case State::kMouse:
       if (--bytes_to_skip_ == 0) state_ = State::kGround;
       return;
-    case State::kUtf8: return InUtf8(byte, keys);
+    case State::kUtf8:
+      return InUtf8(byte, keys);
   }
 }
 
 void KeyDecoder::Expire(std::vector<std::uint8_t>& keys) {
   switch (state_) {
-    case State::kGround: return;
+    case State::kGround:
+      return;
     case State::kEscape:
       if (alt_prefix_) keys.push_back(kEsc);
       keys.push_back(kEsc);
       break;
     case State::kCsi:
-    case State::kSs3: return AbandonSequence(keys);
+    case State::kSs3:
+      return AbandonSequence(keys);
     case State::kLinuxFunction:
     case State::kMouse:
-    case State::kUtf8: break;  // half a key is no key
+    case State::kUtf8:
+      break;  // half a key is no key
   }
   state_ = State::kGround;
   alt_prefix_ = false;
@@ -138,11 +186,16 @@ void KeyDecoder::Ground(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
       state_ = State::kEscape;
       alt_prefix_ = false;
       return;
-    case 0x00: return Extended(kCtrlAtScanCode, keys);
+    case 0x00:
+      return Extended(kCtrlAtScanCode, keys);
     case '\r':
-    case '\n': keys.push_back(kEnter); return;
+    case '\n':
+      keys.push_back(kEnter);
+      return;
     case 0x7F:
-    case 0x08: keys.push_back(kBackspace); return;
+    case 0x08:
+      keys.push_back(kBackspace);
+      return;
     default:
       if (byte >= 0x80) return StartUtf8(byte);
       keys.push_back(byte);  // printable, Tab, and every Ctrl key as itself
@@ -228,40 +281,21 @@ void KeyDecoder::FinishSequence(std::uint8_t final_byte, std::vector<std::uint8_
   const int alt = std::exchange(alt_prefix_, false) ? kAlt : 0;
   state_ = State::kGround;
   if (sequence_odd_) return;
+  if (ss3 && KeypadByte(final_byte) != 0) return keys.push_back(KeypadByte(final_byte));
 
-  const int first = parameters_[0];
-  const int last = parameter_count_ == 0 ? 0 : parameters_[parameter_count_ - 1];
-  Key key = Key::kNone;
-  int modifiers = 0;
-  if (!ss3 && (final_byte == '~' || final_byte == '^' || final_byte == '@' || final_byte == '$')) {
-    // "ESC [ n ~", "ESC [ n ; m ~", and rxvt's Ctrl '^', Ctrl-Shift '@', Shift '$' endings.
-    if (parameter_count_ < 1 || parameter_count_ > 2) return;
-    modifiers = parameter_count_ == 2 ? ModifiersFrom(last) : 0;
-    for (const TildeKey& tilde : kTildeKeys) {
-      if (tilde.number == first) {
-        key = tilde.key;
-        modifiers |= tilde.implied;
-      }
-    }
-    if (final_byte == '^') modifiers |= kCtrl;
-    if (final_byte == '@') modifiers |= kCtrl | kShift;
-    if (final_byte == '$') modifiers |= kShift;
-  } else if (LetterKey(final_byte) != Key::kNone) {
-    // "ESC [ X", "ESC [ 1 ; m X", "ESC O X", and old xterm's "ESC O m X".
-    if (parameter_count_ > 2 || (parameter_count_ == 2 && first > 1)) return;
-    key = LetterKey(final_byte);
-    modifiers = ModifiersFrom(last);
-  } else if (RxvtCursorKey(final_byte) != Key::kNone && parameter_count_ == 0) {
-    key = RxvtCursorKey(final_byte);
-    modifiers = ss3 ? kCtrl : kShift;
-  } else if (ss3 && KeypadByte(final_byte) != 0) {
-    keys.push_back(KeypadByte(final_byte));
-    return;
+  const std::span<const int> parameters(parameters_.data(), parameter_count_);
+  Decoded decoded;
+  if (!ss3 && NumberedFinal(final_byte)) {
+    decoded = NumberedKey(final_byte, parameters);
+  } else if (KeyOf(kLetterKeys, final_byte) != Key::kNone) {
+    decoded = LetteredKey(final_byte, parameters);
+  } else if (parameters.empty()) {
+    decoded = {KeyOf(kRxvtCursorKeys, final_byte), ss3 ? kCtrl : kShift};
   }
-  // Anything else (focus reports, bracketed-paste markers, modes we never asked for) is
-  // swallowed whole.
-  if (key == Key::kNone || modifiers < 0) return;
-  Extended(ScanCodeFor(key, modifiers | alt), keys);
+  // Anything else (focus reports, bracketed-paste markers, answers to queries we never made)
+  // is swallowed whole.
+  if (decoded.key == Key::kNone || decoded.modifiers < 0) return;
+  Extended(ScanCodeFor(decoded.key, decoded.modifiers | alt), keys);
 }
 
 void KeyDecoder::AbandonSequence(std::vector<std::uint8_t>& keys) {

@@ -74,8 +74,7 @@ Size WindowSize(int fd) {
 TerminalView::TerminalView(int input_fd, int output_fd, std::unique_ptr<CursesTerminal> curses)
     : input_fd_(input_fd), output_fd_(output_fd), curses_(std::move(curses)) {}
 
-std::unique_ptr<TerminalView> TerminalView::Start(int input_fd, int output_fd,
-                                                  std::string& error) {
+std::unique_ptr<TerminalView> TerminalView::Start(int input_fd, int output_fd, std::string& error) {
   std::setlocale(LC_ALL, "");
   if (::isatty(output_fd) == 0) {
     error = "cannot use the terminal: the output is not a terminal";
@@ -155,7 +154,8 @@ bool TerminalView::DrawChangedSpan(const screen::TextScreen& screen, int row) {
     const screen::Cell& cell = wanted[column];
     cells[column - first] = {glyphs_[cell.character], LookFor(cell.attribute, curses_->Depth())};
   }
-  curses_->Draw(row - 1, first, std::span(cells.data(), static_cast<std::size_t>(last - first + 1)));
+  curses_->Draw(row - 1, first,
+                std::span(cells.data(), static_cast<std::size_t>(last - first + 1)));
   return true;
 }
 

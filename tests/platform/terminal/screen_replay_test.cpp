@@ -24,7 +24,8 @@ std::vector<std::string> Lines(const std::string& text) {
 class ScreenReplay : public ::testing::Test {
  protected:
   void Put(int column, int row, std::string_view bytes, std::uint8_t attribute) {
-    for (const char byte : bytes) screen_.At(column++, row) = {static_cast<std::uint8_t>(byte), attribute};
+    for (const char byte : bytes)
+      screen_.At(column++, row) = {static_cast<std::uint8_t>(byte), attribute};
   }
   std::vector<std::string> Replay(ColourDepth depth = ColourDepth::kSixteen) {
     return Lines(ReplayText(screen_, MakeGlyphTable(true, AlwaysOneColumn), depth));

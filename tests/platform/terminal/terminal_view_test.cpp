@@ -4,17 +4,16 @@
 #include "platform/terminal/terminal_view.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <set>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
