@@ -1,0 +1,119 @@
+#include "bench/figures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bench {
+namespace {
+
+constexpr double kMedianRatioLimit = 1.01;
+constexpr double kP99LimitMs = 10.5;
+constexpr double kCpuLimitPercent = 0.5;
+constexpr double kMemoryRatioLimit = 1.15;
+constexpr double kPauseSeconds = 30.0;
+constexpr double kPauseTolerance = 0.3;
+constexpr double kStartLimitMs = 30.0;
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string Ms(double value) { return Format("%.3f ms", value); }
+
+void AddProgramPace(ReportTable& table, const char* far_end, const PaceRun& run,
+                    const PaceRun& floor) {
+  const PeriodSummary& pace = run.steady.pace;
+  const double ratio = pace.median_ms / floor.steady.pace.median_ms;
+  const std::string name = std::string("pass period, ") + far_end + " far end";
+  table.Add(name + ": median", Ms(pace.median_ms) + Format(" = %.4f × floor", ratio),
+            Format("≤ %.2f × floor", kMedianRatioLimit), ratio <= kMedianRatioLimit);
+  table.Add(name + ": p99", Ms(pace.p99_ms), Format("≤ %.1f ms", kP99LimitMs),
+            pace.p99_ms <= kP99LimitMs);
+  table.Add(name + ": max", Ms(pace.max_ms) + Format(" (%.0f passes)", double(pace.count)));
+}
+
+void AddReferencePace(ReportTable& table, const char* name, const PaceRun& run) {
+  const PeriodSummary& pace = run.steady.pace;
+  table.Add(std::string(name) + ": median / p99 / max",
+            Ms(pace.median_ms) + " / " + Ms(pace.p99_ms) + " / " + Ms(pace.max_ms));
+}
+
+void AddCost(ReportTable& table, const char* far_end, const PaceRun& run) {
+  const SteadyWindow& steady = run.steady;
+  std::string value = Format("%.3f %% of one core", steady.cpu_percent);
+  if (steady.scheduled_percent) value += Format(" (schedstat %.3f %%)", *steady.scheduled_percent);
+  table.Add(std::string("CPU, ") + far_end + " far end", value,
+            Format("≤ %.1f %%", kCpuLimitPercent), steady.cpu_percent <= kCpuLimitPercent);
+  const double per_pass =
+      steady.passes == 0 ? 0 : double(steady.terminal_bytes) / double(steady.passes);
+  table.Add(std::string("terminal bytes per steady pass, ") + far_end,
+            Format("%.2f (%.0f bytes", per_pass, double(steady.terminal_bytes)) +
+                Format(" in %.0f passes)", double(steady.passes)),
+            "0", steady.terminal_bytes == 0);
+}
+
+void AddMemory(ReportTable& table, const Results& results) {
+  const double program = double(results.echoing.peak_kib.value_or(0));
+  const double bare = double(results.bare.peak_kib.value_or(0));
+  const double ratio = bare > 0 ? program / bare : 0;
+  table.Add("peak resident memory (VmHWM)", Format("%.0f KiB = %.3f × bare", program, ratio),
+            Format("≤ %.2f × bare", kMemoryRatioLimit), bare > 0 && ratio <= kMemoryRatioLimit);
+  table.Add("bare ncursesw program: VmHWM", Format("%.0f KiB", bare));
+  table.Add("floor loop / shell loop: VmHWM",
+            Format("%.0f KiB / %.0f KiB", double(results.floor.peak_kib.value_or(0)),
+                   double(results.shell.peak_kib.value_or(0))));
+}
+
+void AddPause(ReportTable& table, const PaceRun& run) {
+  if (!run.pause_seconds) {
+    table.Add("pause of key 1 (gap between probes)", "not measured",
+              Format("%.1f ± %.1f s", kPauseSeconds, kPauseTolerance));
+    return;
+  }
+  const double pause = *run.pause_seconds;
+  table.Add("pause of key 1 (gap between probes)", Format("%.3f s", pause),
+            Format("%.1f ± %.1f s", kPauseSeconds, kPauseTolerance),
+            std::abs(pause - kPauseSeconds) <= kPauseTolerance);
+  if (run.pause_cpu_percent) {
+    table.Add("CPU during the pause (1 ms steps)",
+              Format("%.3f %% of one core", *run.pause_cpu_percent));
+  }
+}
+
+void AddStart(ReportTable& table, const std::vector<double>& starts) {
+  if (starts.empty()) return;
+  const double median = Median(starts);
+  const auto [fastest, slowest] = std::minmax_element(starts.begin(), starts.end());
+  table.Add("start: exec to first screen, median",
+            Ms(median) + Format(" (%.1f–%.1f ms", *fastest, *slowest) +
+                Format(", %.0f starts)", double(starts.size())),
+            Format("≤ %.0f ms", kStartLimitMs), median <= kStartLimitMs);
+}
+
+}  // namespace
+
+ReportTable MakeTable(const Results& results) {
+  ReportTable table;
+  AddProgramPace(table, "echoing", results.echoing, results.floor);
+  AddProgramPace(table, "silent", results.silent, results.floor);
+  AddReferencePace(table, "floor loop (clock_nanosleep)", results.floor);
+  AddReferencePace(table, "shell loop (printf; sleep 0.01)", results.shell);
+  AddCost(table, "echoing", results.echoing);
+  AddCost(table, "silent", results.silent);
+  table.Add("floor loop: CPU", Format("%.3f %% of one core", results.floor.steady.cpu_percent));
+  table.Add("shell loop: CPU (with its children)",
+            Format("%.3f %% of one core", results.shell.steady.cpu_percent));
+  AddMemory(table, results);
+  AddPause(table, results.echoing);
+  AddStart(table, results.starts_ms);
+  table.Add("end by Esc, echoing run", results.echoing.ending, "exit 0",
+            results.echoing.ended_well);
+  table.Add("end by Esc, silent run", results.silent.ending, "exit 0", results.silent.ended_well);
+  table.Add("bare ncursesw end by SIGTERM", results.bare.ending);
+  return table;
+}
+
+}  // namespace bench

@@ -1,0 +1,22 @@
+#pragma once
+// The measured runs turned into the table's rows, each beside its target.
+
+#include <vector>
+
+#include "bench/report_table.h"
+#include "bench/runs.h"
+
+namespace bench {
+
+struct Results {
+  PaceRun echoing;
+  PaceRun silent;
+  PaceRun floor;
+  PaceRun shell;
+  BareRun bare;
+  std::vector<double> starts_ms;
+};
+
+ReportTable MakeTable(const Results& results);
+
+}  // namespace bench

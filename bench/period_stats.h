@@ -1,0 +1,20 @@
+#pragma once
+// The spacing of timestamped events: the periods between neighbours and their summary.
+
+#include <cstddef>
+#include <span>
+
+#include "bench/monotonic.h"
+
+namespace bench {
+
+struct PeriodSummary {
+  std::size_t count = 0;  // periods, one fewer than the events
+  double median_ms = 0;
+  double p99_ms = 0;  // nearest rank
+  double max_ms = 0;
+};
+
+PeriodSummary SummarisePeriods(std::span<const Nanos> events);
+
+}  // namespace bench

@@ -1,0 +1,65 @@
+#include "bench/proc_stats.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+namespace {
+
+// Fields of /proc/<pid>/stat counted from the one after the command's closing parenthesis,
+// which is field 3 (the state).
+constexpr std::size_t kFirstFieldAfterName = 3;
+constexpr std::size_t kUtimeField = 14;
+constexpr std::size_t kCstimeField = 17;
+
+Nanos FromTicks(long long ticks) {
+  static const long ticks_per_second = sysconf(_SC_CLK_TCK);
+  return Nanos(ticks * 1'000'000'000LL / ticks_per_second);
+}
+
+std::string ProcFile(pid_t pid, const char* name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::optional<CpuTime> ReadCpuTime(pid_t pid) {
+  const std::string stat = ProcFile(pid, "stat");
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::vector<long long> ticks;  // utime, stime, cutime, cstime
+  std::string field;
+  for (std::size_t number = kFirstFieldAfterName; fields >> field; ++number) {
+    if (number >= kUtimeField) ticks.push_back(std::stoll(field));
+    if (number == kCstimeField) break;
+  }
+  if (ticks.size() != 4) return std::nullopt;
+  const Nanos own = FromTicks(ticks[0] + ticks[1]);
+  return CpuTime{own, own + FromTicks(ticks[2] + ticks[3])};
+}
+
+std::optional<Nanos> ReadScheduledTime(pid_t pid) {
+  std::istringstream fields(ProcFile(pid, "schedstat"));
+  long long on_cpu = 0;
+  if (!(fields >> on_cpu)) return std::nullopt;
+  return Nanos(on_cpu);
+}
+
+std::optional<long> ReadPeakResidentKib(pid_t pid) {
+  std::istringstream status(ProcFile(pid, "status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return std::nullopt;
+}
+
+}  // namespace bench

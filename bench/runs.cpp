@@ -1,0 +1,160 @@
+#include "bench/runs.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <stdexcept>
+
+#include "bench/child_process.h"
+#include "bench/proc_stats.h"
+#include "bench/pty_pair.h"
+
+namespace bench {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr auto kEndTimeout = seconds(5);
+constexpr auto kFirstScreenTimeout = seconds(3);
+constexpr auto kScreenSettled = milliseconds(300);
+// The pause ends by itself after 30 s; the wait for it gives up well after that.
+constexpr auto kPauseTimeout = seconds(45);
+constexpr auto kPauseStarted = seconds(1);
+constexpr auto kBeforePause = milliseconds(50);
+constexpr const char* kEsc = "\x1b";
+constexpr const char* kPauseKey = "1";
+constexpr const char* kShellLoop = "while :; do printf U; sleep 0.01; done";
+
+PtyRecorder::Wake FarEndWake(const Settings& settings) {
+  return settings.spin_far_end ? PtyRecorder::Wake::kSpin : PtyRecorder::Wake::kPoll;
+}
+
+std::vector<std::string> TerminalEnvironment() {
+  return {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
+}
+
+Launch OnTerminal(std::vector<std::string> argv, const PtyPair& terminal) {
+  return {std::move(argv), TerminalEnvironment(), terminal.Slave(), -1, true};
+}
+
+Launch WritingTo(std::vector<std::string> argv, const PtyPair& line) {
+  return {std::move(argv), TerminalEnvironment(), line.Slave(), -1, false};
+}
+
+void RecordEnd(std::optional<int> status, std::string& ending, bool& ended_well) {
+  if (!status) {
+    ending = "did not end";
+    return;
+  }
+  ending = DescribeWaitStatus(*status);
+  ended_well = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+// The key starts a pause at the next pass; the first probe byte after it ends the pause.
+double MeasurePause(const PtyRecorder& probes, const PtyRecorder& screen) {
+  const Nanos asked = MonotonicNow();
+  screen.Send(kPauseKey);
+  const Nanos give_up = asked + kPauseTimeout;
+  for (;;) {
+    const std::vector<Nanos> times = probes.Times();
+    if (times.back() > asked + kPauseStarted) break;
+    const Nanos left = give_up - MonotonicNow();
+    if (left <= Nanos::zero()) throw std::runtime_error("the pause did not end");
+    probes.WaitForCount(times.size() + 1, left);
+  }
+  const std::vector<Nanos> times = probes.Times();
+  Nanos longest{};
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    if (times[i] >= asked - kBeforePause) longest = std::max(longest, times[i] - times[i - 1]);
+  }
+  return ToSeconds(longest);
+}
+
+}  // namespace
+
+PaceRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause) {
+  const PtyPair line(PtyPair::Kind::kSerial);
+  const PtyPair terminal(PtyPair::Kind::kTerminal);
+  const PtyRecorder probes(line.Master(), far_end, FarEndWake(settings));
+  const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
+  ChildProcess program(OnTerminal({settings.program, "--com1=" + line.SlavePath()}, terminal));
+
+  PaceRun run;
+  run.steady = MeasureSteady(probes, &screen, program.Pid(), CpuScope::kOwn, settings);
+  if (with_pause) {
+    const Nanos from = MonotonicNow();
+    const std::optional<Nanos> cpu_from = ReadScheduledTime(program.Pid());
+    run.pause_seconds = MeasurePause(probes, screen);
+    const std::optional<Nanos> cpu_to = ReadScheduledTime(program.Pid());
+    if (cpu_from && cpu_to) {
+      run.pause_cpu_percent = PercentOfCore(*cpu_to - *cpu_from, MonotonicNow() - from);
+    }
+  }
+  run.peak_kib = ReadPeakResidentKib(program.Pid());
+  screen.Send(kEsc);
+  RecordEnd(program.WaitForExit(kEndTimeout), run.ending, run.ended_well);
+  return run;
+}
+
+PaceRun RunFloorLoop(const Settings& settings) {
+  const PtyPair line(PtyPair::Kind::kSerial);
+  const PtyRecorder probes(line.Master(), PtyRecorder::Answer::kSilent, FarEndWake(settings));
+  ChildProcess floor(WritingTo({settings.floor_loop}, line));
+
+  PaceRun run;
+  run.steady = MeasureSteady(probes, nullptr, floor.Pid(), CpuScope::kOwn, settings);
+  run.peak_kib = ReadPeakResidentKib(floor.Pid());
+  floor.Signal(SIGTERM);
+  RecordEnd(floor.WaitForExit(kEndTimeout), run.ending, run.ended_well);
+  return run;
+}
+
+PaceRun RunShellLoop(const Settings& settings) {
+  const PtyPair line(PtyPair::Kind::kSerial);
+  const PtyRecorder probes(line.Master(), PtyRecorder::Answer::kSilent, FarEndWake(settings));
+  ChildProcess shell(WritingTo({"/bin/bash", "-c", kShellLoop}, line));
+
+  PaceRun run;
+  run.steady = MeasureSteady(probes, nullptr, shell.Pid(), CpuScope::kWithChildren, settings);
+  run.peak_kib = ReadPeakResidentKib(shell.Pid());
+  shell.SignalGroup(SIGTERM);
+  RecordEnd(shell.WaitForExit(kEndTimeout), run.ending, run.ended_well);
+  return run;
+}
+
+BareRun RunBareNcurses(const Settings& settings) {
+  const PtyPair terminal(PtyPair::Kind::kTerminal);
+  const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
+  ChildProcess bare(OnTerminal({settings.bare_ncurses}, terminal));
+
+  BareRun run;
+  if (!screen.WaitForCount(1, kFirstScreenTimeout) ||
+      !screen.WaitForQuiet(kScreenSettled, kFirstScreenTimeout)) {
+    throw std::runtime_error("bare_ncurses drew nothing");
+  }
+  run.peak_kib = ReadPeakResidentKib(bare.Pid());
+  bare.Signal(SIGTERM);
+  RecordEnd(bare.WaitForExit(kEndTimeout), run.ending, run.ended_well);
+  return run;
+}
+
+std::vector<double> TimeStarts(const Settings& settings) {
+  std::vector<double> starts;
+  for (int i = 0; i < settings.starts; ++i) {
+    const PtyPair line(PtyPair::Kind::kSerial);
+    const PtyPair terminal(PtyPair::Kind::kTerminal);
+    const PtyRecorder drain(line.Master(), PtyRecorder::Answer::kSilent);
+    const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
+    ChildProcess program(OnTerminal({settings.program, "--com1=" + line.SlavePath()}, terminal));
+    if (!screen.WaitForCount(1, kFirstScreenTimeout)) {
+      throw std::runtime_error("the program drew no screen");
+    }
+    starts.push_back(ToMs(*screen.FirstTime() - program.ExecTime()));
+    program.Signal(SIGTERM);
+    program.WaitForExit(kEndTimeout);
+  }
+  return starts;
+}
+
+}  // namespace bench

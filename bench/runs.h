@@ -1,0 +1,39 @@
+#pragma once
+// The runs of one benchmark: the program against an echoing and a silent far end, the floor
+// loop, the shell loop a user would write, the bare ncursesw program, and the starts.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/pty_recorder.h"
+#include "bench/settings.h"
+#include "bench/steady_window.h"
+
+namespace bench {
+
+struct PaceRun {
+  SteadyWindow steady;
+  std::optional<long> peak_kib;
+  std::optional<double> pause_seconds;      // the program's pause, when measured
+  std::optional<double> pause_cpu_percent;  // of one core while it lasted
+  std::string ending;                       // how the process ended
+  bool ended_well = false;  // exit code 0 after Esc (the program, the bare ncursesw)
+};
+
+PaceRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause);
+PaceRun RunFloorLoop(const Settings& settings);
+PaceRun RunShellLoop(const Settings& settings);
+
+struct BareRun {
+  std::optional<long> peak_kib;
+  std::string ending;
+  bool ended_well = false;
+};
+
+BareRun RunBareNcurses(const Settings& settings);
+
+// Milliseconds from exec to the first byte on the terminal, one per start.
+std::vector<double> TimeStarts(const Settings& settings);
+
+}  // namespace bench
