@@ -172,5 +172,6 @@ TEST_P(EndingSignal, GivesTheTerminalAndTheDeviceBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndHup, EndingSignal, testing::Values(SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(IntAndQuit, EndingSignal, testing::Values(SIGINT, SIGQUIT));
 
 }  // namespace

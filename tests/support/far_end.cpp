@@ -19,13 +19,18 @@ FarEnd::FarEnd(Mode mode) : mode_(mode) {
   cfsetspeed(&raw, B1200);
   if (openpty(&master_, &slave_, name, &raw, nullptr) != 0) throw std::runtime_error("openpty");
   device_path_ = name;
-  if (pipe(stop_pipe_) != 0) throw std::runtime_error("pipe");
+  // Kept from the tmux server and every other child the test starts: a copy of the master
+  // held elsewhere would keep the line alive through HangUp.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  // Non-blocking, so that no write can hang a test whose program stopped reading.
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (pipe2(stop_pipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   thread_ = std::thread([this] { Run(); });
 }
 
 FarEnd::~FarEnd() {
-  [[maybe_unused]] const ssize_t written = write(stop_pipe_[1], "x", 1);
-  thread_.join();
+  StopReading();
   if (master_ >= 0) close(master_);
   close(slave_);
   close(stop_pipe_[0]);
@@ -50,6 +55,22 @@ void FarEnd::Send(const std::string& bytes) {
   }
 }
 
+bool FarEnd::SendWithin(const std::string& bytes, std::chrono::milliseconds timeout) {
+  const auto give_up = Clock::now() + timeout;
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    if (Clock::now() > give_up) return false;
+    const ssize_t count = write(master_, bytes.data() + sent, bytes.size() - sent);
+    if (count > 0) {
+      sent += static_cast<std::size_t>(count);
+      continue;
+    }
+    pollfd writable{master_, POLLOUT, 0};
+    poll(&writable, 1, 100);
+  }
+  return true;
+}
+
 std::size_t FarEnd::ReceivedCount() const {
   std::lock_guard lock(mutex_);
   return received_.size();
@@ -71,9 +92,18 @@ bool FarEnd::WaitForReceived(std::size_t count, std::chrono::milliseconds timeou
 }
 
 void FarEnd::HangUp() {
+  // The reader stops first: closed under its feet, the master's number could be handed to the
+  // next pty opened, and the reader would take that pty's bytes.
+  StopReading();
   std::lock_guard lock(mutex_);
   close(master_);
   master_ = -1;
+}
+
+void FarEnd::StopReading() {
+  if (!thread_.joinable()) return;
+  [[maybe_unused]] const ssize_t written = write(stop_pipe_[1], "x", 1);
+  thread_.join();
 }
 
 speed_t FarEnd::SlaveSpeed() const {
@@ -88,6 +118,21 @@ bool FarEnd::SlaveIsLocked() const {
   const bool locked = flock(probe, LOCK_EX | LOCK_NB) != 0;
   close(probe);
   return locked;
+}
+
+void FarEnd::Answer(int master, const std::string& answer) const {
+  std::size_t sent = 0;
+  while (sent < answer.size()) {
+    const ssize_t count = write(master, answer.data() + sent, answer.size() - sent);
+    if (count > 0) {
+      sent += static_cast<std::size_t>(count);
+      continue;
+    }
+    // Full: the program is busy taking a flood. Wait for room, or for the end of the test.
+    pollfd fds[2] = {{stop_pipe_[0], POLLIN, 0}, {master, POLLOUT, 0}};
+    poll(fds, 2, 50);
+    if (fds[0].revents != 0 || (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+  }
 }
 
 void FarEnd::Run() {
@@ -114,9 +159,7 @@ void FarEnd::Run() {
       if (mode_ == Mode::kZeros) answer.assign(static_cast<std::size_t>(count), '\0');
     }
     received_changed_.notify_all();
-    if (!answer.empty()) {
-      [[maybe_unused]] const ssize_t written = write(master, answer.data(), answer.size());
-    }
+    Answer(master, answer);
   }
 }
 

@@ -29,6 +29,9 @@ class FarEnd {
 
   // Bytes the far end puts on the line towards the program.
   void Send(const std::string& bytes);
+  // The same for a load the program may fail to take: false when `timeout` passed before all
+  // of it was on the line.
+  bool SendWithin(const std::string& bytes, std::chrono::milliseconds timeout);
 
   std::size_t ReceivedCount() const;
   std::string Received() const;
@@ -36,7 +39,7 @@ class FarEnd {
   // Waits until at least `count` bytes came from the program; false on timeout.
   bool WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
 
-  // Closes the master: the program's line sees a hang-up.
+  // Closes the master: the program's line sees a hang-up. The far end hears nothing more.
   void HangUp();
 
   // The device's speed as its settings say now (B1200 until the program sets its own).
@@ -45,6 +48,8 @@ class FarEnd {
 
  private:
   void Run();
+  void Answer(int master, const std::string& answer) const;
+  void StopReading();
 
   int master_ = -1;
   int slave_ = -1;

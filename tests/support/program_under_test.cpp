@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 
@@ -23,18 +23,29 @@ ProgramUnderTest::ProgramUnderTest(FarEnd::Mode mode, const std::string& argumen
   after_exit_file = std::string(directory) + "/after-exit";
   if (com1 == Com1::kLink) link = std::make_unique<DeviceLink>(far_end.DevicePath());
   const std::string device = link ? link->Path() : far_end.DevicePath();
-  const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + device +
-                              " " + arguments + "; status=$?; { echo status=$status; stty -a; } > " +
+  const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + device + " " +
+                              arguments + "; status=$?; { echo status=$status; stty -a; } > " +
                               after_exit_file + "; sleep 1; exit $status";
   terminal = std::make_unique<TmuxSession>(command);
 }
 
 bool ProgramUnderTest::WaitUntilProbing() const {
   return terminal
-      ->WaitFor([](const ScreenCapture& screen) { return screen.Text(25, 40, 80) != std::string(41, ' ') &&
-                                                         !screen.Text(25, 40, 41).empty() &&
-                                                         screen.At(40, 25).background == TerminalColourOf(4); },
-                kStartUpTimeout)
+      ->WaitFor(
+          [](const ScreenCapture& screen) {
+            return screen.Text(25, 40, 80) != std::string(41, ' ') &&
+                   !screen.Text(25, 40, 41).empty() &&
+                   screen.At(40, 25).background == TerminalColourOf(4);
+          },
+          kStartUpTimeout)
+      .has_value();
+}
+
+bool ProgramUnderTest::WaitForVerdict(const std::string& verdict,
+                                      std::chrono::milliseconds timeout) const {
+  return terminal
+      ->WaitFor([&](const ScreenCapture& s) { return s.Text(25, 40, 80).starts_with(verdict); },
+                timeout)
       .has_value();
 }
 

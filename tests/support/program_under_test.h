@@ -19,6 +19,11 @@ std::string ProstokatBinary();
 inline constexpr std::chrono::milliseconds kStartUpTimeout{10000};
 inline constexpr std::chrono::milliseconds kScreenTimeout{5000};
 
+// The three verdicts of the right status field, as the terminal shows them.
+inline constexpr const char* kSendingVerdict = " Wysyłanie pzebiegu na COM-1 ";
+inline constexpr const char* kShortVerdict = " ZWARCIE na przewodzie sygnałowym ";
+inline constexpr const char* kFailureVerdict = "Sterownik nieznany lub błąd komunikacji";
+
 struct ProgramUnderTest {
   // How COM1 is named to the program: the far end's own device path, or a DeviceLink to it
   // that the test can later point at another far end.
@@ -30,6 +35,9 @@ struct ProgramUnderTest {
 
   // Waits until the first verdict shows on the right status field.
   bool WaitUntilProbing() const;
+  // Waits until the right status field starts with `verdict`.
+  bool WaitForVerdict(const std::string& verdict,
+                      std::chrono::milliseconds timeout = kStartUpTimeout) const;
 
   // Once the program has ended: its exit status as its shell saw it (128 + N for signal N),
   // and the terminal's modes as `stty -a` printed them right after.

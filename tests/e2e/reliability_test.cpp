@@ -1,0 +1,182 @@
+// What the line can do to the program: a flood of noise, a far end that hangs up and a device
+// that comes back under the same path, a second program reaching for a device in use. The
+// program survives each, keeps probing and still ends with 0.
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <random>
+#include <string>
+#include <thread>
+
+#include "tests/support/direct_run.h"
+#include "tests/support/process_stats.h"
+#include "tests/support/program_under_test.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::FarEnd;
+using testing_support::kSendingVerdict;
+using testing_support::kShortVerdict;
+using testing_support::ProcessAlive;
+using testing_support::ProgramUnderTest;
+
+constexpr std::size_t kFloodBytes = 1 << 20;
+// The program allocates nothing of its own while it runs; this leaves room for the C library
+// and ncurses settling their pools, not for a buffer that follows the input.
+constexpr long kResidentGrowthLimitKib = 2048;
+// Asserts the absence of a busy loop on a dead line, not a speed.
+constexpr double kIdleCpuShareLimit = 0.10;
+
+std::string RandomBytes(std::size_t count, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(byte(generator));
+  return bytes;
+}
+
+// Esc ends the run, with 0, whatever happened on the line before.
+void ExpectEscEndsWithZero(const ProgramUnderTest& program) {
+  program.terminal->SendKeys({"Escape"});
+  ASSERT_TRUE(program.WaitForEnd(testing_support::kScreenTimeout))
+      << program.terminal->Capture().Dump();
+  EXPECT_EQ(program.ExitStatus(), 0);
+}
+
+// The far end hears the probe again: `count` more bytes after what it had, all of them 0x55.
+void ExpectProbesGoOn(const FarEnd& far_end, std::size_t count = 20) {
+  const std::size_t before = far_end.ReceivedCount();
+  ASSERT_TRUE(far_end.WaitForReceived(before + count, 5s)) << "no probes any more";
+  const std::string after = far_end.Received().substr(before);
+  EXPECT_EQ(after.find_first_not_of('\x55'), std::string::npos) << "only 0x55 goes out";
+}
+
+TEST(LineReliability, AMegabyteOfNoiseLeavesMemoryFlatAndTheProbeGoingOn) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "");
+  ASSERT_TRUE(program.WaitForVerdict(kSendingVerdict)) << program.terminal->Capture().Dump();
+  const int pid = program.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const auto before = testing_support::SampleProcess(pid);
+  ASSERT_TRUE(before);
+
+  ASSERT_TRUE(program.far_end.SendWithin(RandomBytes(kFloodBytes, 20240611), 40s))
+      << "the program stopped taking input";
+
+  ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end));
+  // Once the noise is taken, the echo decides the verdict again.
+  EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 10s)) << program.terminal->Capture().Dump();
+  const auto after = testing_support::SampleProcess(pid);
+  ASSERT_TRUE(after) << "the program died in the flood";
+  EXPECT_LT(after->resident_kib - before->resident_kib, kResidentGrowthLimitKib)
+      << "VmRSS went from " << before->resident_kib << " KiB to " << after->resident_kib;
+  ExpectEscEndsWithZero(program);
+}
+
+// Whether one of the process's descriptors leads to `path` (a hung-up pty's shows as
+// "<path> (deleted)" while it is still held).
+bool HoldsFile(int pid, const std::string& path) {
+  for (const std::string& file : testing_support::OpenFiles(pid)) {
+    if (file.starts_with(path)) return true;
+  }
+  return false;
+}
+
+// Whether the process holds `path` at every look over `span`.
+bool HoldsFileThroughout(int pid, const std::string& path, std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!HoldsFile(pid, path)) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Sixteen bytes fill the receive FIFO exactly, so the UART asks the line for more as soon as
+// they are drained, when the line has nothing: an empty line is not a closed one.
+TEST(LineReliability, ABurstThatFillsTheFifoExactlyKeepsTheLineOpen) {
+  ProgramUnderTest program(FarEnd::Mode::kSilent, "");
+  ASSERT_TRUE(program.WaitForVerdict(kShortVerdict)) << program.terminal->Capture().Dump();
+  const int pid = program.ProgramPid();
+  const std::string device = program.far_end.DevicePath();
+  ASSERT_TRUE(HoldsFile(pid, device));
+
+  program.far_end.Send(std::string(16, 'A'));
+  EXPECT_TRUE(HoldsFileThroughout(pid, device, 700ms)) << "the line was closed after the burst";
+  program.far_end.SetMode(FarEnd::Mode::kEcho);
+  EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 5s)) << program.terminal->Capture().Dump();
+  ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end));
+  ExpectEscEndsWithZero(program);
+}
+
+// An adapter pulled out: its by-id link goes away and its tty hangs up. Taking the link away
+// first keeps the program's retries off the hung-up pty's number, which the kernel hands to
+// the next pty opened anywhere on the machine.
+void Unplug(ProgramUnderTest& program) {
+  program.link->PointAt("/nonexistent/ttyUSB0");
+  program.far_end.HangUp();
+}
+
+TEST(LineReliability, AHungUpFarEndGivesShortWithoutSpinning) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "", ProgramUnderTest::Com1::kLink);
+  ASSERT_TRUE(program.WaitForVerdict(kSendingVerdict)) << program.terminal->Capture().Dump();
+  const int pid = program.ProgramPid();
+  ASSERT_GT(pid, 0);
+
+  const std::string device = program.far_end.DevicePath();
+  ASSERT_TRUE(HoldsFile(pid, device));
+
+  Unplug(program);
+  ASSERT_TRUE(program.WaitForVerdict(kShortVerdict, 5s)) << program.terminal->Capture().Dump();
+  EXPECT_FALSE(HoldsFile(pid, device)) << "the hung-up device is closed, not just quiet";
+  const auto share = testing_support::CpuShare(pid, 2s);
+  ASSERT_TRUE(share) << "the program ended after the hang-up";
+  EXPECT_LT(*share, kIdleCpuShareLimit) << "share of one core used on a dead line";
+  EXPECT_TRUE(program.WaitForVerdict(kShortVerdict, 1s)) << "every pass judges the dead line";
+  ExpectEscEndsWithZero(program);
+}
+
+TEST(LineReliability, TheLineIsReopenedWhenItsPathLeadsToADeviceAgain) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "", ProgramUnderTest::Com1::kLink);
+  ASSERT_TRUE(program.WaitForVerdict(kSendingVerdict)) << program.terminal->Capture().Dump();
+  Unplug(program);
+  ASSERT_TRUE(program.WaitForVerdict(kShortVerdict, 5s)) << program.terminal->Capture().Dump();
+
+  FarEnd replugged(FarEnd::Mode::kEcho);
+  program.link->PointAt(replugged.DevicePath());
+  EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 5s)) << program.terminal->Capture().Dump();
+  ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(replugged));
+  EXPECT_EQ(replugged.SlaveSpeed(), B9600) << "the line's settings are put back";
+  EXPECT_TRUE(replugged.SlaveIsLocked());
+  ExpectEscEndsWithZero(program);
+}
+
+// Whether `text` is one line: a single sentence ended by a newline, nothing after it.
+bool OneLine(const std::string& text) {
+  return !text.empty() && text.find('\n') == text.size() - 1;
+}
+
+TEST(LineReliability, ASecondProgramOnTheSameDeviceIsRefusedAndTheFirstRunsOn) {
+  ProgramUnderTest first(FarEnd::Mode::kEcho, "");
+  ASSERT_TRUE(first.WaitForVerdict(kSendingVerdict)) << first.terminal->Capture().Dump();
+  const int pid = first.ProgramPid();
+
+  const auto second = testing_support::RunProstokatDirectly(
+      {"--com1=" + first.far_end.DevicePath()}, testing_support::Stdio::kTerminal);
+  EXPECT_EQ(second.exit_status, 2);
+  EXPECT_TRUE(OneLine(second.standard_error)) << second.standard_error;
+  EXPECT_NE(second.standard_error.find(first.far_end.DevicePath()), std::string::npos)
+      << second.standard_error;
+  EXPECT_NE(second.standard_error.find("in use"), std::string::npos) << second.standard_error;
+  EXPECT_EQ(second.terminal_output, "") << "the second program touched its screen";
+
+  EXPECT_TRUE(ProcessAlive(pid));
+  ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(first.far_end));
+  EXPECT_TRUE(first.WaitForVerdict(kSendingVerdict, 1s));
+  EXPECT_EQ(first.far_end.SlaveSpeed(), B9600) << "the refused program changed the settings";
+  EXPECT_TRUE(first.far_end.SlaveIsLocked());
+  ExpectEscEndsWithZero(first);
+}
+
+}  // namespace

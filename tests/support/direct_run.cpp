@@ -1,0 +1,165 @@
+#include "tests/support/direct_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "tests/support/program_under_test.h"
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+
+// The descriptors the parent reads from; -1 where the run has none.
+struct Readers {
+  int output = -1;
+  int terminal = -1;
+  int error = -1;
+};
+
+// What execve needs, built before fork: the child may only call async-signal-safe functions.
+struct ExecImage {
+  std::vector<std::string> words;
+  std::vector<std::string> environment;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
+ExecImage MakeImage(const std::vector<std::string>& arguments) {
+  ExecImage image;
+  image.words.push_back(ProstokatBinary());
+  image.words.insert(image.words.end(), arguments.begin(), arguments.end());
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "TERM=", 5) != 0) image.environment.emplace_back(*variable);
+  }
+  // Should the program get as far as the screen, it must find a terminal type it can use.
+  image.environment.emplace_back("TERM=xterm-256color");
+  for (auto& word : image.words) image.argv.push_back(word.data());
+  image.argv.push_back(nullptr);
+  for (auto& variable : image.environment) image.envp.push_back(variable.data());
+  image.envp.push_back(nullptr);
+  return image;
+}
+
+[[noreturn]] void BecomeProgram(ExecImage& image, Stdio stdio, int slave, int output, int error) {
+  if (stdio == Stdio::kTerminal) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+  } else {
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+  }
+  dup2(error, STDERR_FILENO);
+  execve(image.argv[0], image.argv.data(), image.envp.data());
+  _exit(127);
+}
+
+// Appends what `fd` has to `into`; false once it has nothing more to give (end, or a pty
+// whose other side is closed).
+bool Drain(int fd, std::string& into) {
+  std::array<char, 4096> buffer;
+  for (;;) {
+    const ssize_t count = read(fd, buffer.data(), buffer.size());
+    if (count > 0) {
+      into.append(buffer.data(), static_cast<std::size_t>(count));
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    return count < 0 && errno == EAGAIN;
+  }
+}
+
+void DrainAll(const Readers& readers, DirectRun& run) {
+  if (readers.output >= 0) Drain(readers.output, run.standard_output);
+  if (readers.terminal >= 0) Drain(readers.terminal, run.terminal_output);
+  Drain(readers.error, run.standard_error);
+}
+
+std::optional<int> StatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return std::nullopt;
+}
+
+std::optional<int> AwaitEnd(pid_t child, const Readers& readers, DirectRun& run,
+                            std::chrono::milliseconds timeout) {
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::array<pollfd, 3> fds = {
+        {{readers.output, POLLIN, 0}, {readers.terminal, POLLIN, 0}, {readers.error, POLLIN, 0}}};
+    poll(fds.data(), fds.size(), 20);  // negative descriptors are skipped
+    DrainAll(readers, run);
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      DrainAll(readers, run);
+      return StatusOf(status);
+    }
+    if (std::chrono::steady_clock::now() > give_up) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      DrainAll(readers, run);
+      return std::nullopt;
+    }
+  }
+}
+
+int MakePipe(int (&ends)[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  return ends[0];
+}
+
+}  // namespace
+
+DirectRun RunProstokatDirectly(const std::vector<std::string>& arguments, Stdio stdio,
+                               std::chrono::milliseconds timeout) {
+  ExecImage image = MakeImage(arguments);
+  int error[2];
+  int output[2] = {-1, -1};
+  int master = -1;
+  int slave = -1;
+  Readers readers;
+  readers.error = MakePipe(error);
+  if (stdio == Stdio::kPipes) {
+    readers.output = MakePipe(output);
+  } else {
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    readers.terminal = master;
+  }
+
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) BecomeProgram(image, stdio, slave, output[1], error[1]);
+
+  close(error[1]);
+  if (output[1] >= 0) close(output[1]);
+  if (slave >= 0) close(slave);
+  DirectRun run;
+  run.exit_status = AwaitEnd(child, readers, run, timeout);
+  close(readers.error);
+  if (readers.output >= 0) close(readers.output);
+  if (master >= 0) close(master);
+  return run;
+}
+
+}  // namespace testing_support
