@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/direct_run.h"
 #include "tests/support/process_stats.h"
@@ -110,9 +112,7 @@ TEST(LineReliability, ABurstThatFillsTheFifoExactlyKeepsTheLineOpen) {
   ExpectEscEndsWithZero(program);
 }
 
-// An adapter pulled out: its by-id link goes away and its tty hangs up. Taking the link away
-// first keeps the program's retries off the hung-up pty's number, which the kernel hands to
-// the next pty opened anywhere on the machine.
+// An adapter pulled out: udev takes its by-id link away and its tty hangs up.
 void Unplug(ProgramUnderTest& program) {
   program.link->PointAt("/nonexistent/ttyUSB0");
   program.far_end.HangUp();
@@ -149,6 +149,50 @@ TEST(LineReliability, TheLineIsReopenedWhenItsPathLeadsToADeviceAgain) {
   ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(replugged));
   EXPECT_EQ(replugged.SlaveSpeed(), B9600) << "the line's settings are put back";
   EXPECT_TRUE(replugged.SlaveIsLocked());
+  ExpectEscEndsWithZero(program);
+}
+
+// A new pty whose device is `path`, or null when a few tries give others.
+std::unique_ptr<FarEnd> OpenPtyNamed(const std::string& path) {
+  std::vector<std::unique_ptr<FarEnd>> others;  // held while trying, so each try is a new number
+  while (others.size() < 8) {
+    auto candidate = std::make_unique<FarEnd>(FarEnd::Mode::kSilent);
+    if (candidate->DevicePath() == path) return candidate;
+    others.push_back(std::move(candidate));
+  }
+  return nullptr;
+}
+
+// A pty pair never comes back once its master is closed; the kernel gives its number to the
+// next pty opened anywhere, a terminal window as likely as a test's far end. A line named by
+// a pty's own node must leave that newcomer alone: take none of its input, write nothing to it.
+TEST(LineReliability, AHungUpPtyIsNotReopenedWhenItsNumberGoesToAnotherTerminal) {
+  std::unique_ptr<FarEnd> newcomer;  // outlives the program, so its number is never free again
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "");
+  ASSERT_TRUE(program.WaitForVerdict(kSendingVerdict)) << program.terminal->Capture().Dump();
+  const int pid = program.ProgramPid();
+  const std::string device = program.far_end.DevicePath();
+
+  program.far_end.HangUpAndLetGo();
+  const auto letting_go_by = std::chrono::steady_clock::now() + 5s;
+  while (HoldsFile(pid, device) && std::chrono::steady_clock::now() < letting_go_by) {
+    std::this_thread::sleep_for(1ms);
+  }
+  // The lowest free number is handed out first, so the newcomer gets it at once, unless another
+  // process opened a pty in between.
+  newcomer = OpenPtyNamed(device);
+  if (!newcomer) {
+    program.terminal->SendKeys({"Escape"});  // before it can take that process's pty
+    GTEST_SKIP() << "another process took " << device;
+  }
+  const std::string typed = "typed in the other terminal";
+  newcomer->Send(typed);
+
+  ASSERT_TRUE(program.WaitForVerdict(kShortVerdict, 5s)) << program.terminal->Capture().Dump();
+  std::this_thread::sleep_for(4 * 500ms);  // four of the program's attempts to reopen its line
+  EXPECT_EQ(newcomer->Received(), "") << "the program wrote to another terminal";
+  EXPECT_EQ(newcomer->UnreadAtDevice(), typed.size()) << "the program read another's input";
+  EXPECT_FALSE(HoldsFile(pid, device));
   ExpectEscEndsWithZero(program);
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ FarEnd::FarEnd(Mode mode) : mode_(mode) {
 FarEnd::~FarEnd() {
   StopReading();
   if (master_ >= 0) close(master_);
-  close(slave_);
+  if (slave_ >= 0) close(slave_);
   close(stop_pipe_[0]);
   close(stop_pipe_[1]);
 }
@@ -100,6 +101,12 @@ void FarEnd::HangUp() {
   master_ = -1;
 }
 
+void FarEnd::HangUpAndLetGo() {
+  HangUp();
+  close(slave_);
+  slave_ = -1;
+}
+
 void FarEnd::StopReading() {
   if (!thread_.joinable()) return;
   [[maybe_unused]] const ssize_t written = write(stop_pipe_[1], "x", 1);
@@ -118,6 +125,12 @@ bool FarEnd::SlaveIsLocked() const {
   const bool locked = flock(probe, LOCK_EX | LOCK_NB) != 0;
   close(probe);
   return locked;
+}
+
+std::size_t FarEnd::UnreadAtDevice() const {
+  int waiting = 0;
+  if (ioctl(slave_, FIONREAD, &waiting) != 0) return 0;
+  return static_cast<std::size_t>(waiting);
 }
 
 void FarEnd::Answer(int master, const std::string& answer) const {

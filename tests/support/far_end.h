@@ -41,10 +41,15 @@ class FarEnd {
 
   // Closes the master: the program's line sees a hang-up. The far end hears nothing more.
   void HangUp();
+  // Hangs up and lets go of the device as well, as a far end that exits does: the pty's number
+  // is free for the next pty opened once the program has closed its side too.
+  void HangUpAndLetGo();
 
   // The device's speed as its settings say now (B1200 until the program sets its own).
   speed_t SlaveSpeed() const;
   bool SlaveIsLocked() const;
+  // Bytes sent towards the device that nobody there has read yet.
+  std::size_t UnreadAtDevice() const;
 
  private:
   void Run();
