@@ -212,6 +212,9 @@ std::optional<std::size_t> TtyDevice::Read(std::span<std::uint8_t> into) {
   const ssize_t count = read(fd_, into.data(), into.size());
   if (count > 0) return static_cast<std::size_t>(count);
   if (count < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  // In raw mode with VMIN and VTIME at 0 a tty answers "nothing yet" with 0, just as a hung-up
+  // one answers the end of file; only the hang-up itself tells them apart.
+  if (count == 0 && !HasHungUp()) return 0;
   return std::nullopt;
 }
 

@@ -55,6 +55,22 @@ TEST(HostSerialLine, CarriesBytesBothWays) {
   EXPECT_EQ(ReceiveFromLine(*line, in.size()), in);
 }
 
+// The UART asks for more whenever it has drained all it was given; a line with nothing to give
+// at that moment is empty, not gone.
+TEST(HostSerialLine, AReceiveWithNothingWaitingLeavesTheLineOpen) {
+  PtyPair pty;
+  auto line = OpenOrFail(pty.SlavePath());
+  ASSERT_NE(line, nullptr);
+  std::array<std::uint8_t, 16> buffer{};
+  EXPECT_EQ(line->Receive(buffer), 0u);
+  line->Service();
+  EXPECT_GE(line->WaitDescriptor(), 0) << "the line closed on an empty read";
+  EXPECT_EQ(line->NextWakeTime(), std::nullopt);
+
+  pty.WriteToFarEnd({0x55});
+  EXPECT_EQ(ReceiveFromLine(*line, 1), Bytes{0x55});
+}
+
 TEST(HostSerialLine, KeepsWhatDoesNotFitForTheNextReceive) {
   PtyPair pty;
   auto line = OpenOrFail(pty.SlavePath());
