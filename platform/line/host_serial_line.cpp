@@ -1,10 +1,31 @@
 #include "platform/line/host_serial_line.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <utility>
 
 #include "platform/line/tty_device.h"
 
 namespace line {
+
+namespace {
+
+// Unix98 pty slaves: majors 136 to 143.
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
+
+// Whether `path` is the node of a pty itself, not a link that leads to one.
+bool NamesAPtyItself(const std::string& path, int descriptor) {
+  struct stat device {};
+  struct stat name {};
+  if (fstat(descriptor, &device) != 0 || lstat(path.c_str(), &name) != 0) return false;
+  const unsigned device_major = major(device.st_rdev);
+  return S_ISCHR(device.st_mode) && device_major >= kFirstPtySlaveMajor &&
+         device_major <= kLastPtySlaveMajor && !S_ISLNK(name.st_mode);
+}
+
+}  // namespace
 
 std::unique_ptr<HostSerialLine> HostSerialLine::Open(const std::string& path, OpenFailure& failure,
                                                      HostLineOptions options) {
@@ -16,7 +37,10 @@ std::unique_ptr<HostSerialLine> HostSerialLine::Open(const std::string& path, Op
 
 HostSerialLine::HostSerialLine(std::string path, HostLineOptions options,
                                std::unique_ptr<TtyDevice> device)
-    : path_(std::move(path)), options_(std::move(options)), device_(std::move(device)) {}
+    : path_(std::move(path)),
+      options_(std::move(options)),
+      device_(std::move(device)),
+      reopens_(!NamesAPtyItself(path_, device_->Descriptor())) {}
 
 HostSerialLine::~HostSerialLine() = default;
 
@@ -56,7 +80,7 @@ std::size_t HostSerialLine::Receive(std::span<std::uint8_t> into) {
 int HostSerialLine::WaitDescriptor() const { return device_ ? device_->Descriptor() : -1; }
 
 std::optional<Clock::time_point> HostSerialLine::NextWakeTime() const {
-  if (device_) return std::nullopt;
+  if (device_ || !reopens_) return std::nullopt;
   return next_reopen_;
 }
 
@@ -65,7 +89,7 @@ void HostSerialLine::Service() {
     if (device_->HasHungUp()) GoSilent();
     return;
   }
-  if (options_.now() >= next_reopen_) TryReopen();
+  if (reopens_ && options_.now() >= next_reopen_) TryReopen();
 }
 
 void HostSerialLine::GoSilent() {

@@ -18,6 +18,11 @@
 //   - Service() at that moment reopens the path (console test, exclusivity, raw mode) and puts
 //     back the last settings, modem lines and break; a failed attempt schedules the next one.
 // While closed, Send() drops its byte, Receive() returns 0 and ReadModemStatus() is nullopt.
+//
+// A pty named by its own node never comes back: once its far end has gone, the kernel hands its
+// number to the next pty opened anywhere, most likely someone's terminal window. Such a line
+// stays silent for good. A pty reached through a symbolic link is reopened like any device,
+// since the link is what is re-pointed when its far end returns.
 
 #include <chrono>
 #include <functional>
@@ -85,6 +90,7 @@ class HostSerialLine final : public Line {
   LineSettings settings_;
   std::optional<ModemLines> modem_lines_;  // untouched until the UART first sets them
   bool break_on_ = false;
+  bool reopens_ = true;  // false for a pty named by its own node
   Clock::time_point next_reopen_{};
 };
 

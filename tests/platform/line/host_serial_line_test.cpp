@@ -212,3 +212,28 @@ TEST_F(HostSerialLineHangUp, TakesTheReturnedDeviceExclusively) {
 }
 
 }  // namespace
+
+namespace line {
+namespace {
+
+// Its number goes to the next pty opened anywhere, so reopening the node could take over
+// somebody's terminal.
+TEST(HostSerialLine, APtyNamedByItsOwnNodeStaysSilentForGoodAfterAHangUp) {
+  line_test::PtyPair pty;
+  Clock::time_point now = Clock::now();
+  HostSerialLine::OpenFailure failure;
+  auto line = HostSerialLine::Open(pty.SlavePath(), failure, {.now = [&now] { return now; }});
+  ASSERT_NE(line, nullptr) << failure.sentence;
+
+  pty.HangUp();
+  ASSERT_TRUE(line_test::WaitForEvent(*line));
+  line->Service();
+  EXPECT_EQ(line->WaitDescriptor(), -1);
+  EXPECT_EQ(line->NextWakeTime(), std::nullopt) << "no reopen is ever tried";
+  now += 10 * HostSerialLine::kReopenInterval;
+  line->Service();
+  EXPECT_EQ(line->WaitDescriptor(), -1);
+}
+
+}  // namespace
+}  // namespace line
