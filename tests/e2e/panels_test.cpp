@@ -144,16 +144,28 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuPanel,
 
 std::string LeftField(const ScreenCapture& screen) { return screen.Text(25, 1, 39); }
 
-TEST(MenuPanelSpeed, TwoConfirms4800OnTheLeftFieldUntilTheProbeAndThePortStaysAt9600) {
-  ProgramUnderTest program(FarEnd::Mode::kEcho, "");
-  ASSERT_TRUE(program.WaitUntilProbing());
-  ASSERT_TRUE(OpenPanel(program, "3", kBaudOptions)) << program.terminal->Capture().Dump();
-  program.terminal->SendKeys({"2", "Enter"});
+const std::string kConfirmed4800 = "wybrałeś 4800  wciśnij enter.." + Repeat(" ", 9);
 
-  const std::string confirmation = "wybrałeś 4800  wciśnij enter.." + Repeat(" ", 9);
-  const auto confirmed = program.terminal->WaitFor(
-      [&](const ScreenCapture& screen) { return LeftField(screen) == confirmation; },
-      testing_support::kScreenTimeout);
+// The speed panel, open and waiting for its number.
+class MenuPanelSpeed : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(program.WaitUntilProbing()) << program.terminal->Capture().Dump();
+    ASSERT_TRUE(OpenPanel(program, "3", kBaudOptions)) << program.terminal->Capture().Dump();
+  }
+
+  std::optional<ScreenCapture> WaitForConfirmationOf4800() const {
+    return program.terminal->WaitFor(
+        [](const ScreenCapture& screen) { return LeftField(screen) == kConfirmed4800; },
+        testing_support::kScreenTimeout);
+  }
+
+  ProgramUnderTest program{FarEnd::Mode::kEcho, ""};
+};
+
+TEST_F(MenuPanelSpeed, TwoConfirms4800OnTheLeftFieldUntilTheProbeAndThePortStaysAt9600) {
+  program.terminal->SendKeys({"2", "Enter"});
+  const auto confirmed = WaitForConfirmationOf4800();
   ASSERT_TRUE(confirmed) << program.terminal->Capture().Dump();
   EXPECT_EQ(confirmed->At(1, 25).foreground, TerminalColourOf(14));
   EXPECT_EQ(confirmed->At(39, 25).background, TerminalColourOf(1));
@@ -167,6 +179,59 @@ TEST(MenuPanelSpeed, TwoConfirms4800OnTheLeftFieldUntilTheProbeAndThePortStaysAt
   EXPECT_TRUE(program.far_end.WaitForReceived(before + 5, testing_support::kScreenTimeout));
   const std::string sent = program.far_end.Received();
   EXPECT_EQ(sent.find_first_not_of('\x55'), std::string::npos) << "the probe byte stays 0x55";
+}
+
+TEST_F(MenuPanelSpeed, EscClearsTheTypedLineAndDoesNotLeaveThePanel) {
+  program.terminal->SendKeys({"7"});
+  ASSERT_TRUE(program.terminal->WaitFor(
+      [](const ScreenCapture& screen) { return screen.Text(13, 49, 49) == "7"; },
+      testing_support::kScreenTimeout));
+  program.terminal->SendKeys({"Escape"});
+  ASSERT_TRUE(program.terminal->WaitFor(
+      [](const ScreenCapture& screen) { return screen.Text(13, 49, 49) == " "; },
+      testing_support::kScreenTimeout))
+      << program.terminal->Capture().Dump();
+  const std::size_t held = program.far_end.ReceivedCount();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(program.far_end.ReceivedCount(), held) << "the panel still waits";
+  EXPECT_FALSE(program.terminal->PaneDead());
+
+  program.terminal->SendKeys({"2", "Enter"});
+  EXPECT_TRUE(WaitForConfirmationOf4800()) << program.terminal->Capture().Dump();
+}
+
+// Empty lines end no entry: each Enter moves the reading one row down, and below row 24 the
+// panel's window (rows 1 to 24) scrolls while the status row stays.
+TEST_F(MenuPanelSpeed, EmptyEntersMoveTheReadingDownAndScrollRowsOneTo24) {
+  const std::string status_row = program.terminal->Capture().Text(25);
+  // Eleven Enters take the reading from row 13 to row 24; the twelfth scrolls by one row.
+  program.terminal->SendKeys(std::vector<std::string>(12, "Enter"));
+  const auto scrolled = program.terminal->WaitFor(
+      [](const ScreenCapture& screen) { return screen.Text(6, 41, 58) == "╔[ Menu pomocy ]═╗"; },
+      testing_support::kScreenTimeout);
+  ASSERT_TRUE(scrolled) << program.terminal->Capture().Dump();
+  SCOPED_TRACE(scrolled->Dump());
+  EXPECT_EQ(scrolled->Text(1), Repeat("░", 80)) << "the title scrolled off";
+  EXPECT_EQ(scrolled->Text(13, 41, 58), "╚" + Repeat("═", 16) + "╝");
+  EXPECT_EQ(scrolled->Text(25), status_row) << "the status row stays";
+  EXPECT_EQ(LeftField(*scrolled), Repeat(" ", 39)) << "no confirmation";
+
+  program.terminal->SendKeys({"2"});
+  EXPECT_TRUE(program.terminal->WaitFor(
+      [](const ScreenCapture& screen) { return screen.Text(24, 1, 1) == "2"; },
+      testing_support::kScreenTimeout))
+      << "the entry is read at column 1 of row 24: " << program.terminal->Capture().Dump();
+  program.terminal->SendKeys({"Enter"});
+  EXPECT_TRUE(WaitForConfirmationOf4800()) << program.terminal->Capture().Dump();
+}
+
+TEST_F(MenuPanelSpeed, AKeyPressedDuringTheConfirmationIsReadByTheNextPass) {
+  program.terminal->SendKeys({"2", "Enter", "6"});
+  EXPECT_TRUE(WaitForConfirmationOf4800()) << program.terminal->Capture().Dump();
+  EXPECT_TRUE(
+      program.terminal->WaitForText("[ Podgląd portu hex ]", testing_support::kScreenTimeout))
+      << "\"6\" opens the preview after the panel: " << program.terminal->Capture().Dump();
+  EXPECT_EQ(program.terminal->Capture().Text(13, 49, 51), "2 ]") << "the entry took no \"6\"";
 }
 
 // An entry typed into the frequency panel, and the confirmation it brings, if any.

@@ -151,6 +151,18 @@ TEST_F(MenuPreview, AnotherKeyBlanksTheLineWindowAndTakesTheFramesRightEdgeUntil
   EXPECT_EQ(program.terminal->Capture().Text(18, 73, 74), " ║") << "\"6\" draws the edge again";
 }
 
+// "3" typed right behind "6" waits through the panel's 500 ms and is read by the next pass,
+// which clears the preview line's window before the speed panel opens.
+TEST_F(MenuPreview, AKeyPressedDuringThePanelsWaitIsReadByTheNextPass) {
+  program.terminal->SendKeys({"6", "3"});
+  const auto panel = program.terminal->WaitFor(
+      [](const ScreenCapture& s) { return s.Text(12, 44, 56) == "Wciśnij 1-4  "; },
+      testing_support::kScreenTimeout);
+  ASSERT_TRUE(panel) << program.terminal->Capture().Dump();
+  EXPECT_EQ(panel->Text(17, 3, 74), kFrameTop);
+  EXPECT_EQ(panel->Text(18, 4, 74), Repeat(" ", 71));
+}
+
 TEST_F(MenuPreview, TheEndClearsOnlyThePreviewLineWindow) {
   ASSERT_TRUE(OpenPreview(program, kZeroLine)) << program.terminal->Capture().Dump();
   program.terminal->SendKeys({"q"});
