@@ -10,24 +10,20 @@
 #include <vector>
 
 #include "tests/support/program_under_test.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::FarEnd;
 using testing_support::ProgramUnderTest;
+using testing_support::Repeat;
 using testing_support::ScreenCapture;
 using testing_support::TerminalColourOf;
 
-const std::string kShort = " ZWARCIE na przewodzie sygnałowym ";
+const std::string kShort = testing_support::kShortVerdict;
 const std::string kPrompt = "Wciśnij 1-4  ";
 const std::string kBrackets = "   [   ]    ";
-
-std::string Repeat(const std::string& glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
-}
 
 using Options = std::array<std::string, 4>;
 

@@ -8,18 +8,18 @@
 #include <thread>
 
 #include "tests/support/program_under_test.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Blanks;
 using testing_support::FarEnd;
 using testing_support::ProgramUnderTest;
 using testing_support::ScreenCapture;
 using testing_support::TerminalColourOf;
 
-const std::string kSending = " Wysyłanie pzebiegu na COM-1 ";
-
-std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+const std::string kSending = testing_support::kSendingVerdict;
 
 class MenuPause : public testing::Test {
  protected:

@@ -9,22 +9,18 @@
 #include <thread>
 
 #include "tests/support/program_under_test.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::FarEnd;
 using testing_support::ProgramUnderTest;
+using testing_support::Repeat;
 using testing_support::ScreenCapture;
 using testing_support::TerminalColourOf;
 
-const std::string kShort = " ZWARCIE na przewodzie sygnałowym ";
-
-std::string Repeat(const std::string& glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
-}
+const std::string kShort = testing_support::kShortVerdict;
 
 const std::string kFrameTop = "╔═[ Podgląd portu hex ]" + Repeat("═", 48) + "╗";
 const std::string kFrameBottom = "╚" + Repeat("═", 70) + "╝";
@@ -169,18 +165,15 @@ TEST_F(MenuPreview, TheEndClearsOnlyThePreviewLineWindow) {
   ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kScreenTimeout));
   EXPECT_EQ(program.ExitStatus(), 0);
 
-  // The last screen stays on the terminal; find it by its title, wherever it scrolled to.
-  const ScreenCapture after = program.terminal->CaptureWithHistory();
-  const int top = after.FindRow("*********** Generator");
-  ASSERT_GT(top, 0) << after.Dump();
-  SCOPED_TRACE(after.Dump());
-  const int row17 = top + 16;
-  EXPECT_EQ(after.Text(row17, 3, 74), kFrameTop);
-  EXPECT_EQ(after.Text(row17 + 1, 3, 3), "║");
-  EXPECT_EQ(after.Text(row17 + 1, 4, 74), Repeat(" ", 71));
-  EXPECT_EQ(after.Text(row17 + 2, 3, 74), kFrameBottom);
-  EXPECT_TRUE(after.Text(top + 24, 40, 80).starts_with(kShort)) << "the last verdict stays";
-  EXPECT_EQ(after.At(80, top + 24).background, TerminalColourOf(4));
+  const auto after = program.FinalScreen();
+  ASSERT_TRUE(after) << program.terminal->CaptureWithHistory().Dump();
+  SCOPED_TRACE(after->Dump());
+  EXPECT_EQ(after->Text(17, 3, 74), kFrameTop);
+  EXPECT_EQ(after->Text(18, 3, 3), "║");
+  EXPECT_EQ(after->Text(18, 4, 74), Repeat(" ", 71));
+  EXPECT_EQ(after->Text(19, 3, 74), kFrameBottom);
+  EXPECT_TRUE(after->Text(25, 40, 80).starts_with(kShort)) << "the last verdict stays";
+  EXPECT_EQ(after->At(80, 25).background, TerminalColourOf(4));
 }
 
 }  // namespace

@@ -2,36 +2,29 @@
 // the run with 0 and erase only the current window, and a signal from outside gives the
 // terminal and the device back.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
 
 #include <sstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/program_under_test.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Blanks;
+using testing_support::Columns;
 using testing_support::FarEnd;
 using testing_support::ProgramUnderTest;
 using testing_support::ScreenCapture;
 using testing_support::TerminalColourOf;
 
-const std::string kSending = " Wysyłanie pzebiegu na COM-1 ";
-const std::string kShort = " ZWARCIE na przewodzie sygnałowym ";
-const std::string kFailure = "Sterownik nieznany lub błąd komunikacji";
-
-std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
-
-// Screen columns a UTF-8 text takes: one per character.
-int Columns(const std::string& utf8) {
-  int count = 0;
-  for (const unsigned char byte : utf8) count += (byte & 0xC0) != 0x80;
-  return count;
-}
+const std::string kSending = testing_support::kSendingVerdict;
+const std::string kShort = testing_support::kShortVerdict;
+const std::string kFailure = testing_support::kFailureVerdict;
 
 bool ShowsVerdict(const ProgramUnderTest& program, const std::string& verdict) {
   return program.terminal
@@ -111,16 +104,14 @@ TEST_P(ExitKey, EndsWithCodeZeroAndErasesOnlyTheRightStatusField) {
   ASSERT_TRUE(program.terminal->WaitForExit(testing_support::kScreenTimeout));
   EXPECT_EQ(program.ExitStatus(), 0);
 
-  // The last screen stays on the terminal; find it by its title, wherever it scrolled to.
-  const ScreenCapture after = program.terminal->CaptureWithHistory();
-  const int top = after.FindRow("*********** Generator");
-  ASSERT_GT(top, 0) << after.Dump();
-  SCOPED_TRACE(after.Dump());
-  EXPECT_TRUE(after.Text(top + 3).find("ZELMORAK SOFTWARE") != std::string::npos);
-  EXPECT_TRUE(after.Text(top + 7).find("Powrót do menu.") != std::string::npos);
-  EXPECT_EQ(after.Text(top + 24, 40, 80), Blanks(41));
-  EXPECT_EQ(after.At(60, top + 24).background, TerminalColourOf(4));
-  EXPECT_EQ(after.At(10, top + 24).background, TerminalColourOf(1));
+  const auto after = program.FinalScreen();
+  ASSERT_TRUE(after) << program.terminal->CaptureWithHistory().Dump();
+  SCOPED_TRACE(after->Dump());
+  EXPECT_NE(after->Text(4).find("ZELMORAK SOFTWARE"), std::string::npos);
+  EXPECT_NE(after->Text(8).find("Powrót do menu."), std::string::npos);
+  EXPECT_EQ(after->Text(25, 40, 80), Blanks(41));
+  EXPECT_EQ(after->At(60, 25).background, TerminalColourOf(4));
+  EXPECT_EQ(after->At(10, 25).background, TerminalColourOf(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(EscQAndShiftQ, ExitKey, testing::Values("Escape", "q", "Q"));

@@ -4,22 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/program_under_test.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
 using testing_support::FarEnd;
 using testing_support::ProgramUnderTest;
+using testing_support::Repeat;
 using testing_support::ScreenCapture;
 using testing_support::TerminalColourOf;
 
-std::string Repeat(const std::string& glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
-}
-
-void ExpectColours(const ScreenCapture& screen, int column, int row, int foreground,
-                   int background, const char* what) {
+void ExpectColours(const ScreenCapture& screen, int column, int row, int foreground, int background,
+                   const char* what) {
   const auto cell = screen.At(column, row);
   EXPECT_EQ(cell.foreground, TerminalColourOf(foreground)) << what;
   EXPECT_EQ(cell.background, TerminalColourOf(background)) << what;
@@ -47,10 +43,11 @@ TEST_F(StartUp, DrawsTheBannerTheMenuAndTheTitleOverTheFrameworkScreen) {
   ExpectColours(screen, 31, 4, 15, 7, "banner line: white on light grey");
 
   EXPECT_EQ(screen.Text(7, 3, 39), "╔═[ MENU ]" + Repeat("═", 26) + "╗");
-  const char* menu[] = {"  1 - Powrót do menu.              ", "  S - Wysyłanie przebiegu na com.  ",
-                        "  3 - Prędkość transmisji.         ", "  4 - Częstotliwość.               ",
-                        "  5 - Wypełnienie impulsu.         ", "  6 - Podgląd portu                ",
-                        "  7 - Zapis transmisji na dysku.   "};
+  const char* menu[] = {
+      "  1 - Powrót do menu.              ", "  S - Wysyłanie przebiegu na com.  ",
+      "  3 - Prędkość transmisji.         ", "  4 - Częstotliwość.               ",
+      "  5 - Wypełnienie impulsu.         ", "  6 - Podgląd portu                ",
+      "  7 - Zapis transmisji na dysku.   "};
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(screen.Text(8 + i, 3, 39), std::string("║") + menu[i] + "║");
   }

@@ -79,6 +79,13 @@ bool ProgramUnderTest::WaitForEnd(std::chrono::milliseconds timeout) const {
   return true;
 }
 
+std::optional<ScreenCapture> ProgramUnderTest::FinalScreen() const {
+  const ScreenCapture everything = terminal->CaptureWithHistory();
+  const int title_row = everything.FindRow("*********** Generator");
+  if (title_row == 0) return std::nullopt;
+  return everything.RowsFrom(title_row);
+}
+
 int ProgramUnderTest::ProgramPid() const {
   const std::string children =
       RunCommand("pgrep -P " + std::to_string(terminal->PanePid()) + " 2>/dev/null");

@@ -48,6 +48,10 @@ struct ProgramUnderTest {
   // tmux marks the pane dead (which resets the pane's cursor state).
   bool WaitForEnd(std::chrono::milliseconds timeout) const;
 
+  // The screen the program left on the terminal when it ended, found by its title wherever the
+  // terminal scrolled it to, with its first row as row 1; nullopt when the title is not there.
+  std::optional<ScreenCapture> FinalScreen() const;
+
   // The program's own pid (the pane runs it under a shell); 0 when it is not running.
   int ProgramPid() const;
 

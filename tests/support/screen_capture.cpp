@@ -1,5 +1,6 @@
 #include "tests/support/screen_capture.h"
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 
@@ -26,17 +27,28 @@ std::vector<int> SgrParameters(const std::string& text) {
 void ApplySgr(const std::vector<int>& parameters, Pen& pen) {
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const int p = parameters[i];
-    if (p == 0) pen = Pen{};
-    else if (p == 1) pen.bold = true;
-    else if (p == 22) pen.bold = false;
-    else if (p == 5) pen.blink = true;
-    else if (p == 25) pen.blink = false;
-    else if (p >= 30 && p <= 37) pen.foreground = p - 30;
-    else if (p == 39) pen.foreground = -1;
-    else if (p >= 40 && p <= 47) pen.background = p - 40;
-    else if (p == 49) pen.background = -1;
-    else if (p >= 90 && p <= 97) pen.foreground = p - 90 + 8;
-    else if (p >= 100 && p <= 107) pen.background = p - 100 + 8;
+    if (p == 0)
+      pen = Pen{};
+    else if (p == 1)
+      pen.bold = true;
+    else if (p == 22)
+      pen.bold = false;
+    else if (p == 5)
+      pen.blink = true;
+    else if (p == 25)
+      pen.blink = false;
+    else if (p >= 30 && p <= 37)
+      pen.foreground = p - 30;
+    else if (p == 39)
+      pen.foreground = -1;
+    else if (p >= 40 && p <= 47)
+      pen.background = p - 40;
+    else if (p == 49)
+      pen.background = -1;
+    else if (p >= 90 && p <= 97)
+      pen.foreground = p - 90 + 8;
+    else if (p >= 100 && p <= 107)
+      pen.background = p - 100 + 8;
     else if ((p == 38 || p == 48) && i + 2 < parameters.size() && parameters[i + 1] == 5) {
       (p == 38 ? pen.foreground : pen.background) = parameters[i + 2];
       i += 2;
@@ -102,6 +114,14 @@ std::string ScreenCapture::Dump() const {
   std::string dump;
   for (int row = 1; row <= Rows(); ++row) dump += Text(row) + "\n";
   return dump;
+}
+
+ScreenCapture ScreenCapture::RowsFrom(int first_row) const {
+  ScreenCapture rest;
+  for (int row = std::max(first_row, 1); row <= Rows(); ++row) {
+    rest.rows_.push_back(rows_[static_cast<std::size_t>(row - 1)]);
+  }
+  return rest;
 }
 
 int TerminalColourOf(int dos_colour) {

@@ -28,6 +28,8 @@ class ScreenCapture {
   // The first row that holds `utf8`, or 0.
   int FindRow(const std::string& utf8) const;
   std::string Dump() const;  // the whole screen as text, for failure messages
+  // The rows from `first_row` on, renumbered from 1.
+  ScreenCapture RowsFrom(int first_row) const;
 
  private:
   std::vector<std::vector<CapturedCell>> rows_;

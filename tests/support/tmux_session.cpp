@@ -20,7 +20,8 @@ std::string RunCommand(const std::string& command) {
   if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
   std::array<char, 4096> buffer;
   std::size_t count;
-  while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), count);
+  while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), count);
   pclose(pipe);
   return output;
 }
@@ -35,9 +36,9 @@ TmuxSession::TmuxSession(const std::string& command, int columns, int rows)
     : socket_("prostokat-test-" + std::to_string(getpid()) + "-" +
               std::to_string(session_counter++)) {
   // The pane stays after the command ends, so its exit status can be read.
-  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
-       std::to_string(rows) + " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 -e TERM=tmux-256color " +
-       ShellQuote(command) + " \\; set-option -g remain-on-exit on \\; set-option -g status off");
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 -e TERM=tmux-256color " + ShellQuote(command) +
+       " \\; set-option -g remain-on-exit on \\; set-option -g status off");
 }
 
 TmuxSession::~TmuxSession() { Tmux("kill-server 2>/dev/null"); }
@@ -53,7 +54,8 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
 }
 
 void TmuxSession::SendLiteral(const std::string& text) {
-  Tmux("send-keys -t 0 -l " + ShellQuote(text));
+  // "--" ends tmux's options, so a text such as "-255" is sent, not read as a flag.
+  Tmux("send-keys -t 0 -l -- " + ShellQuote(text));
 }
 
 void TmuxSession::SendBytes(const std::string& bytes) {
