@@ -23,59 +23,66 @@ double Median(std::vector<double> values) {
 
 std::string Ms(double value) { return Format("%.3f ms", value); }
 
-void AddProgramPace(ReportTable& table, const char* far_end, const PaceRun& run,
+std::string Count(std::size_t value) { return std::to_string(value); }
+
+std::string Cpu(const SteadyWindow& steady) {
+  std::string value = Format("%.3f %% of one core", steady.cpu_percent);
+  if (steady.scheduled_percent) value += Format(" (schedstat %.3f %%)", *steady.scheduled_percent);
+  return value;
+}
+
+// The program's pace beside the floor loop's with the same kind of far end.
+void AddProgramPace(ReportTable& table, const std::string& far_end, const PaceRun& run,
                     const PaceRun& floor) {
   const PeriodSummary& pace = run.steady.pace;
   const double ratio = pace.median_ms / floor.steady.pace.median_ms;
-  const std::string name = std::string("pass period, ") + far_end + " far end";
+  const std::string name = "pass period, " + far_end + " far end";
   table.Add(name + ": median", Ms(pace.median_ms) + Format(" = %.4f × floor", ratio),
             Format("≤ %.2f × floor", kMedianRatioLimit), ratio <= kMedianRatioLimit);
   table.Add(name + ": p99", Ms(pace.p99_ms), Format("≤ %.1f ms", kP99LimitMs),
             pace.p99_ms <= kP99LimitMs);
-  table.Add(name + ": max", Ms(pace.max_ms) + Format(" (%.0f passes)", double(pace.count)));
+  table.Add(name + ": max", Ms(pace.max_ms) + " (" + Count(pace.count) + " periods)");
 }
 
-void AddReferencePace(ReportTable& table, const char* name, const PaceRun& run) {
+void AddReference(ReportTable& table, const std::string& name, const PaceRun& run) {
   const PeriodSummary& pace = run.steady.pace;
-  table.Add(std::string(name) + ": median / p99 / max",
+  table.Add(name + ": period median / p99 / max",
             Ms(pace.median_ms) + " / " + Ms(pace.p99_ms) + " / " + Ms(pace.max_ms));
+  table.Add(name + ": CPU", Cpu(run.steady));
 }
 
-void AddCost(ReportTable& table, const char* far_end, const PaceRun& run) {
+void AddCost(ReportTable& table, const std::string& far_end, const PaceRun& run) {
   const SteadyWindow& steady = run.steady;
-  std::string value = Format("%.3f %% of one core", steady.cpu_percent);
-  if (steady.scheduled_percent) value += Format(" (schedstat %.3f %%)", *steady.scheduled_percent);
-  table.Add(std::string("CPU, ") + far_end + " far end", value,
-            Format("≤ %.1f %%", kCpuLimitPercent), steady.cpu_percent <= kCpuLimitPercent);
+  table.Add("CPU, " + far_end + " far end", Cpu(steady), Format("≤ %.1f %%", kCpuLimitPercent),
+            steady.cpu_percent <= kCpuLimitPercent);
   const double per_pass =
       steady.passes == 0 ? 0 : double(steady.terminal_bytes) / double(steady.passes);
-  table.Add(std::string("terminal bytes per steady pass, ") + far_end,
-            Format("%.2f (%.0f bytes", per_pass, double(steady.terminal_bytes)) +
-                Format(" in %.0f passes)", double(steady.passes)),
+  table.Add("terminal bytes per steady pass, " + far_end,
+            Format("%.2f", per_pass) + " (" + Count(steady.terminal_bytes) + " bytes in " +
+                Count(steady.passes) + " passes)",
             "0", steady.terminal_bytes == 0);
 }
 
 void AddMemory(ReportTable& table, const Results& results) {
-  const double program = double(results.echoing.peak_kib.value_or(0));
+  const double program = double(results.echoing.program.peak_kib.value_or(0));
   const double bare = double(results.bare.peak_kib.value_or(0));
   const double ratio = bare > 0 ? program / bare : 0;
   table.Add("peak resident memory (VmHWM)", Format("%.0f KiB = %.3f × bare", program, ratio),
             Format("≤ %.2f × bare", kMemoryRatioLimit), bare > 0 && ratio <= kMemoryRatioLimit);
   table.Add("bare ncursesw program: VmHWM", Format("%.0f KiB", bare));
   table.Add("floor loop / shell loop: VmHWM",
-            Format("%.0f KiB / %.0f KiB", double(results.floor.peak_kib.value_or(0)),
+            Format("%.0f KiB / %.0f KiB", double(results.silent.floor.peak_kib.value_or(0)),
                    double(results.shell.peak_kib.value_or(0))));
 }
 
 void AddPause(ReportTable& table, const PaceRun& run) {
+  const std::string target = Format("%.1f ± %.1f s", kPauseSeconds, kPauseTolerance);
   if (!run.pause_seconds) {
-    table.Add("pause of key 1 (gap between probes)", "not measured",
-              Format("%.1f ± %.1f s", kPauseSeconds, kPauseTolerance));
+    table.Add("pause of key 1 (gap between probes)", "not measured", target);
     return;
   }
   const double pause = *run.pause_seconds;
-  table.Add("pause of key 1 (gap between probes)", Format("%.3f s", pause),
-            Format("%.1f ± %.1f s", kPauseSeconds, kPauseTolerance),
+  table.Add("pause of key 1 (gap between probes)", Format("%.3f s", pause), target,
             std::abs(pause - kPauseSeconds) <= kPauseTolerance);
   if (run.pause_cpu_percent) {
     table.Add("CPU during the pause (1 ms steps)",
@@ -88,8 +95,8 @@ void AddStart(ReportTable& table, const std::vector<double>& starts) {
   const double median = Median(starts);
   const auto [fastest, slowest] = std::minmax_element(starts.begin(), starts.end());
   table.Add("start: exec to first screen, median",
-            Ms(median) + Format(" (%.1f–%.1f ms", *fastest, *slowest) +
-                Format(", %.0f starts)", double(starts.size())),
+            Ms(median) + Format(" (%.1f–%.1f ms, ", *fastest, *slowest) + Count(starts.size()) +
+                " starts)",
             Format("≤ %.0f ms", kStartLimitMs), median <= kStartLimitMs);
 }
 
@@ -97,22 +104,21 @@ void AddStart(ReportTable& table, const std::vector<double>& starts) {
 
 ReportTable MakeTable(const Results& results) {
   ReportTable table;
-  AddProgramPace(table, "echoing", results.echoing, results.floor);
-  AddProgramPace(table, "silent", results.silent, results.floor);
-  AddReferencePace(table, "floor loop (clock_nanosleep)", results.floor);
-  AddReferencePace(table, "shell loop (printf; sleep 0.01)", results.shell);
-  AddCost(table, "echoing", results.echoing);
-  AddCost(table, "silent", results.silent);
-  table.Add("floor loop: CPU", Format("%.3f %% of one core", results.floor.steady.cpu_percent));
-  table.Add("shell loop: CPU (with its children)",
-            Format("%.3f %% of one core", results.shell.steady.cpu_percent));
+  AddProgramPace(table, "echoing", results.echoing.program, results.echoing.floor);
+  AddProgramPace(table, "silent", results.silent.program, results.silent.floor);
+  AddCost(table, "echoing", results.echoing.program);
+  AddCost(table, "silent", results.silent.program);
   AddMemory(table, results);
-  AddPause(table, results.echoing);
+  AddPause(table, results.echoing.program);
   AddStart(table, results.starts_ms);
-  table.Add("end by Esc, echoing run", results.echoing.ending, "exit 0",
-            results.echoing.ended_well);
-  table.Add("end by Esc, silent run", results.silent.ending, "exit 0", results.silent.ended_well);
-  table.Add("bare ncursesw end by SIGTERM", results.bare.ending);
+  table.Add("end by Esc, echoing run", results.echoing.program.ending, "exit 0",
+            results.echoing.program.ended_well);
+  table.Add("end by Esc, silent run", results.silent.program.ending, "exit 0",
+            results.silent.program.ended_well);
+  AddReference(table, "floor loop beside it, echoing far end", results.echoing.floor);
+  AddReference(table, "floor loop beside it, silent far end", results.silent.floor);
+  AddReference(table, "shell loop (printf U; sleep 0.01) with its children", results.shell);
+  table.Add("bare ncursesw program: end by SIGTERM", results.bare.ending);
   return table;
 }
 

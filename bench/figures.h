@@ -9,9 +9,8 @@
 namespace bench {
 
 struct Results {
-  PaceRun echoing;
-  PaceRun silent;
-  PaceRun floor;
+  ProgramRun echoing;
+  ProgramRun silent;
   PaceRun shell;
   BareRun bare;
   std::vector<double> starts_ms;

@@ -4,14 +4,13 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "bench/figures.h"
 #include "bench/runs.h"
@@ -24,8 +23,8 @@ constexpr int kQuickStarts = 3;
 constexpr std::size_t kMinimumPasses = 10;
 
 constexpr const char* kUsage =
-    "usage: prostokat_bench [--passes N] [--starts N] [--warm-up-ms N] [--no-pause] [--quick]\n"
-    "                       [--program PATH]\n"
+    "usage: prostokat_bench [--passes N] [--starts N] [--warm-up-ms N] [--no-pause]\n"
+    "                       [--spin-far-end] [--quick] [--program PATH]\n"
     "  --passes N      periods measured per steady window (default 1500; at least 1000 for\n"
     "                  a p99 worth its name)\n"
     "  --starts N      program starts timed to the first screen (default 10)\n"
@@ -36,9 +35,9 @@ constexpr const char* kUsage =
     "  --quick         300 passes, 3 starts, no pause: a run of about half a minute\n"
     "  --program PATH  the prostokat binary (default: ../app/prostokat beside this binary)\n";
 
-std::optional<std::string> ValueOf(std::string_view option, int& index, int argc, char** argv) {
+std::string ValueOf(std::string_view option, int& index, int argc, char** argv) {
   if (index + 1 >= argc) throw std::invalid_argument(std::string(option) + " needs a value");
-  return std::string(argv[++index]);
+  return argv[++index];
 }
 
 bench::Settings ParseSettings(int argc, char** argv) {
@@ -50,11 +49,11 @@ bench::Settings ParseSettings(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--passes") {
-      settings.passes = std::stoul(*ValueOf(option, i, argc, argv));
+      settings.passes = std::stoul(ValueOf(option, i, argc, argv));
     } else if (option == "--starts") {
-      settings.starts = std::stoi(*ValueOf(option, i, argc, argv));
+      settings.starts = std::stoi(ValueOf(option, i, argc, argv));
     } else if (option == "--warm-up-ms") {
-      settings.warm_up = std::chrono::milliseconds(std::stol(*ValueOf(option, i, argc, argv)));
+      settings.warm_up = std::chrono::milliseconds(std::stol(ValueOf(option, i, argc, argv)));
     } else if (option == "--no-pause") {
       settings.pause = false;
     } else if (option == "--spin-far-end") {
@@ -64,7 +63,7 @@ bench::Settings ParseSettings(int argc, char** argv) {
       settings.starts = kQuickStarts;
       settings.pause = false;
     } else if (option == "--program") {
-      settings.program = *ValueOf(option, i, argc, argv);
+      settings.program = ValueOf(option, i, argc, argv);
     } else if (option == "--help") {
       std::cout << kUsage;
       std::exit(0);
@@ -103,14 +102,12 @@ bench::Results Measure(const bench::Settings& settings) {
   results.starts_ms = bench::TimeStarts(settings);
   Progress("bare ncursesw program");
   results.bare = bench::RunBareNcurses(settings);
-  Progress("floor loop");
-  results.floor = bench::RunFloorLoop(settings);
   Progress("shell loop");
   results.shell = bench::RunShellLoop(settings);
-  Progress(settings.pause ? "program, echoing far end, then the 30 s pause"
-                          : "program, echoing far end");
+  Progress(settings.pause ? "program and floor loop, echoing far ends; then the 30 s pause"
+                          : "program and floor loop, echoing far ends");
   results.echoing = bench::RunProgram(settings, bench::PtyRecorder::Answer::kEcho, settings.pause);
-  Progress("program, silent far end");
+  Progress("program and floor loop, silent far ends");
   results.silent = bench::RunProgram(settings, bench::PtyRecorder::Answer::kSilent, false);
   return results;
 }
@@ -119,9 +116,10 @@ bench::Results Measure(const bench::Settings& settings) {
 void PrintRedraws(const bench::Results& results) {
   for (const auto& [name, run] :
        {std::pair{"echoing", &results.echoing}, std::pair{"silent", &results.silent}}) {
-    if (run->steady.terminal_bytes == 0) continue;
+    const bench::SteadyWindow& steady = run->program.steady;
+    if (steady.terminal_bytes == 0) continue;
     std::cout << "\nterminal output in the steady window (" << name
-              << "): " << run->steady.terminal_sample << '\n';
+              << "): " << steady.terminal_sample << '\n';
   }
 }
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "bench/child_process.h"
@@ -73,40 +74,42 @@ double MeasurePause(const PtyRecorder& probes, const PtyRecorder& screen) {
 
 }  // namespace
 
-PaceRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause) {
+ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause) {
   const PtyPair line(PtyPair::Kind::kSerial);
   const PtyPair terminal(PtyPair::Kind::kTerminal);
   const PtyRecorder probes(line.Master(), far_end, FarEndWake(settings));
   const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
   ChildProcess program(OnTerminal({settings.program, "--com1=" + line.SlavePath()}, terminal));
 
-  PaceRun run;
-  run.steady = MeasureSteady(probes, &screen, program.Pid(), CpuScope::kOwn, settings);
+  const PtyPair floor_line(PtyPair::Kind::kSerial);
+  const PtyRecorder floor_probes(floor_line.Master(), far_end, FarEndWake(settings));
+  std::vector<std::string> floor_argv{settings.floor_loop};
+  if (far_end == PtyRecorder::Answer::kEcho) floor_argv.emplace_back("--read-echo");
+  ChildProcess floor(WritingTo(std::move(floor_argv), floor_line));
+
+  const std::array probers{Prober{&probes, &screen, program.Pid(), CpuScope::kOwn},
+                           Prober{&floor_probes, nullptr, floor.Pid(), CpuScope::kOwn}};
+  const std::vector<SteadyWindow> windows = MeasureSteady(probers, settings);
+  ProgramRun run;
+  run.program.steady = windows[0];
+  run.floor.steady = windows[1];
+  run.floor.peak_kib = ReadPeakResidentKib(floor.Pid());
+  floor.Signal(SIGTERM);
+  RecordEnd(floor.WaitForExit(kEndTimeout), run.floor.ending, run.floor.ended_well);
+
+  PaceRun& measured = run.program;
   if (with_pause) {
     const Nanos from = MonotonicNow();
     const std::optional<Nanos> cpu_from = ReadScheduledTime(program.Pid());
-    run.pause_seconds = MeasurePause(probes, screen);
+    measured.pause_seconds = MeasurePause(probes, screen);
     const std::optional<Nanos> cpu_to = ReadScheduledTime(program.Pid());
     if (cpu_from && cpu_to) {
-      run.pause_cpu_percent = PercentOfCore(*cpu_to - *cpu_from, MonotonicNow() - from);
+      measured.pause_cpu_percent = PercentOfCore(*cpu_to - *cpu_from, MonotonicNow() - from);
     }
   }
-  run.peak_kib = ReadPeakResidentKib(program.Pid());
+  measured.peak_kib = ReadPeakResidentKib(program.Pid());
   screen.Send(kEsc);
-  RecordEnd(program.WaitForExit(kEndTimeout), run.ending, run.ended_well);
-  return run;
-}
-
-PaceRun RunFloorLoop(const Settings& settings) {
-  const PtyPair line(PtyPair::Kind::kSerial);
-  const PtyRecorder probes(line.Master(), PtyRecorder::Answer::kSilent, FarEndWake(settings));
-  ChildProcess floor(WritingTo({settings.floor_loop}, line));
-
-  PaceRun run;
-  run.steady = MeasureSteady(probes, nullptr, floor.Pid(), CpuScope::kOwn, settings);
-  run.peak_kib = ReadPeakResidentKib(floor.Pid());
-  floor.Signal(SIGTERM);
-  RecordEnd(floor.WaitForExit(kEndTimeout), run.ending, run.ended_well);
+  RecordEnd(program.WaitForExit(kEndTimeout), measured.ending, measured.ended_well);
   return run;
 }
 
@@ -115,10 +118,11 @@ PaceRun RunShellLoop(const Settings& settings) {
   const PtyRecorder probes(line.Master(), PtyRecorder::Answer::kSilent, FarEndWake(settings));
   ChildProcess shell(WritingTo({"/bin/bash", "-c", kShellLoop}, line));
 
+  const std::array probers{Prober{&probes, nullptr, shell.Pid(), CpuScope::kWithChildren}};
   PaceRun run;
-  run.steady = MeasureSteady(probes, nullptr, shell.Pid(), CpuScope::kWithChildren, settings);
+  run.steady = MeasureSteady(probers, settings).front();
   run.peak_kib = ReadPeakResidentKib(shell.Pid());
-  shell.SignalGroup(SIGTERM);
+  shell.SignalGroup(SIGTERM);  // the shell and the sleep it waits for
   RecordEnd(shell.WaitForExit(kEndTimeout), run.ending, run.ended_well);
   return run;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The runs of one benchmark: the program against an echoing and a silent far end, the floor
-// loop, the shell loop a user would write, the bare ncursesw program, and the starts.
+// The runs of one benchmark: the program against an echoing and a silent far end, each beside
+// the floor loop, the shell loop a user would write, the bare ncursesw program, and the starts.
 
 #include <optional>
 #include <string>
@@ -21,8 +21,14 @@ struct PaceRun {
   bool ended_well = false;  // exit code 0 after Esc (the program, the bare ncursesw)
 };
 
-PaceRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause);
-PaceRun RunFloorLoop(const Settings& settings);
+// The program with the given far end, and beside it, over the same window, the floor loop
+// with the same kind of far end.
+struct ProgramRun {
+  PaceRun program;
+  PaceRun floor;
+};
+
+ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause);
 PaceRun RunShellLoop(const Settings& settings);
 
 struct BareRun {

@@ -21,45 +21,72 @@ Nanos CpuOf(pid_t pid, CpuScope scope) {
   return scope == CpuScope::kOwn ? cpu->own : cpu->with_children;
 }
 
-}  // namespace
+// What a prober has done so far: probes sent, processor time used.
+struct Sample {
+  std::size_t first;
+  Nanos cpu;
+  std::optional<Nanos> scheduled;  // the scheduler's count covers only the process itself
+};
 
-SteadyWindow MeasureSteady(const PtyRecorder& probes, const PtyRecorder* terminal, pid_t pid,
-                           CpuScope scope, const Settings& settings) {
-  if (!probes.WaitForCount(1, kFirstProbeTimeout)) throw std::runtime_error("no probe byte came");
-  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(*probes.FirstTime() +
-                                                                      settings.warm_up)));
-  const Nanos from = MonotonicNow();
-  const Nanos cpu_from = CpuOf(pid, scope);
-  const std::optional<Nanos> scheduled_from = ReadScheduledTime(pid);
-  const std::size_t first = probes.Count();
+Sample SampleOf(const Prober& prober) {
+  return {prober.probes->Count(), CpuOf(prober.pid, prober.scope),
+          prober.scope == CpuScope::kOwn ? ReadScheduledTime(prober.pid) : std::nullopt};
+}
 
-  // Twice the expected time, and a margin for a slow pace to show up as a figure.
-  const Nanos enough =
-      2 * kPassPeriod * static_cast<long>(settings.passes) + std::chrono::seconds(5);
-  if (!probes.WaitForCount(first + settings.passes + 1, enough)) {
-    throw std::runtime_error("the prober stopped sending");
-  }
-  const Nanos cpu_to = CpuOf(pid, scope);
-  const std::optional<Nanos> scheduled_to = ReadScheduledTime(pid);
-  const Nanos to = MonotonicNow();
-
-  const std::vector<Nanos> times = probes.Times();
-  const auto begin = times.begin() + static_cast<std::ptrdiff_t>(first);
-  SteadyWindow window;
-  window.pace = SummarisePeriods(std::span(begin, settings.passes + 1));
+// Pace, passes and terminal output of one prober over [from, to).
+void Describe(const Prober& prober, std::size_t first, Nanos from, Nanos to,
+              const Settings& settings, SteadyWindow& window) {
+  const std::vector<Nanos> times = prober.probes->Times();
+  window.pace = SummarisePeriods(
+      std::span(times.begin() + static_cast<std::ptrdiff_t>(first), settings.passes + 1));
   window.passes = static_cast<std::size_t>(std::count_if(
       times.begin(), times.end(), [&](Nanos time) { return time >= from && time < to; }));
-  window.cpu_percent = PercentOfCore(cpu_to - cpu_from, to - from);
-  if (scope == CpuScope::kOwn && scheduled_from && scheduled_to) {
-    window.scheduled_percent = PercentOfCore(*scheduled_to - *scheduled_from, to - from);
-  }
-  if (terminal != nullptr) {
-    const std::string written = terminal->BytesBetween(from, to);
+  if (prober.terminal != nullptr) {
+    const std::string written = prober.terminal->BytesBetween(from, to);
     window.terminal_bytes = written.size();
     window.terminal_sample = Printable(written, kSampleLength);
   }
-  return window;
+}
+
+}  // namespace
+
+std::vector<SteadyWindow> MeasureSteady(std::span<const Prober> probers, const Settings& settings) {
+  Nanos opens{};
+  for (const Prober& prober : probers) {
+    if (!prober.probes->WaitForCount(1, kFirstProbeTimeout)) {
+      throw std::runtime_error("no probe byte came");
+    }
+    opens = std::max(opens, *prober.probes->FirstTime() + settings.warm_up);
+  }
+  std::this_thread::sleep_for(opens - MonotonicNow());
+
+  std::vector<Sample> starts;
+  const Nanos from = MonotonicNow();
+  for (const Prober& prober : probers) starts.push_back(SampleOf(prober));
+  // Twice the expected time, and a margin, so that a slow pace shows up as a figure.
+  const Nanos give_up = MonotonicNow() + 2 * kPassPeriod * static_cast<long>(settings.passes) +
+                        std::chrono::seconds(5);
+  for (std::size_t i = 0; i < probers.size(); ++i) {
+    if (!probers[i].probes->WaitForCount(starts[i].first + settings.passes + 1,
+                                         give_up - MonotonicNow())) {
+      throw std::runtime_error("a prober stopped sending");
+    }
+  }
+
+  std::vector<Sample> ends;
+  for (const Prober& prober : probers) ends.push_back(SampleOf(prober));
+  const Nanos to = MonotonicNow();
+
+  std::vector<SteadyWindow> windows(probers.size());
+  for (std::size_t i = 0; i < probers.size(); ++i) {
+    windows[i].cpu_percent = PercentOfCore(ends[i].cpu - starts[i].cpu, to - from);
+    if (ends[i].scheduled && starts[i].scheduled) {
+      windows[i].scheduled_percent =
+          PercentOfCore(*ends[i].scheduled - *starts[i].scheduled, to - from);
+    }
+    Describe(probers[i], starts[i].first, from, to, settings, windows[i]);
+  }
+  return windows;
 }
 
 double PercentOfCore(Nanos used, Nanos elapsed) {

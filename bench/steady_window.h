@@ -6,7 +6,9 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "bench/period_stats.h"
 #include "bench/pty_recorder.h"
@@ -15,6 +17,14 @@
 namespace bench {
 
 enum class CpuScope { kOwn, kWithChildren };
+
+// A process that sends a probe byte every pass, as the far end sees it.
+struct Prober {
+  const PtyRecorder* probes = nullptr;
+  const PtyRecorder* terminal = nullptr;  // null for a prober without a screen
+  pid_t pid = -1;
+  CpuScope scope = CpuScope::kOwn;
+};
 
 struct SteadyWindow {
   PeriodSummary pace;
@@ -25,10 +35,10 @@ struct SteadyWindow {
   std::string terminal_sample;  // the start of what the terminal got, to show what was redrawn
 };
 
-// `terminal` may be null for a prober without a screen. Throws std::runtime_error when the
-// prober stops sending.
-SteadyWindow MeasureSteady(const PtyRecorder& probes, const PtyRecorder* terminal, pid_t pid,
-                           CpuScope scope, const Settings& settings);
+// Measures the probers side by side over one window, so that they meet the same state of the
+// machine: it opens once every one of them has sent its first byte and warmed up, and closes
+// once every one has sent `passes` periods more. Throws std::runtime_error when one stops.
+std::vector<SteadyWindow> MeasureSteady(std::span<const Prober> probers, const Settings& settings);
 
 // Processor time over a stretch of wall time, as % of one core.
 double PercentOfCore(Nanos used, Nanos elapsed);
