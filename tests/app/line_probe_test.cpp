@@ -27,6 +27,11 @@ TEST(JudgeLine, TheFirstTestThatHoldsGivesTheVerdict) {
   }
 }
 
+// The verdicts as the cells hold them; named here so the views into them outlive each table.
+constexpr auto kSending = " Wysyłanie pzebiegu na COM-1 "_cp852;
+constexpr auto kShort = " ZWARCIE na przewodzie sygnałowym "_cp852;
+constexpr auto kFailure = "Sterownik nieznany lub błąd komunikacji"_cp852;
+
 class ProbeLineTest : public AppTest {};
 
 TEST_F(ProbeLineTest, SendsOneProbeByteThenWaitsTenMilliseconds) {
@@ -41,10 +46,10 @@ TEST_F(ProbeLineTest, ShowsTheVerdictOfWhatArrivedDuringTheWait) {
     std::vector<std::uint8_t> arriving;
     std::string_view verdict;
   } cases[] = {
-      {{0x55}, " Wysyłanie pzebiegu na COM-1 "_cp852},
-      {{0x12, 0x00}, " Wysyłanie pzebiegu na COM-1 "_cp852},
-      {{}, " ZWARCIE na przewodzie sygnałowym "_cp852},
-      {{0x00, 0x55}, "Sterownik nieznany lub błąd komunikacji"_cp852},
+      {{0x55}, kSending},
+      {{0x12, 0x00}, kSending},
+      {{}, kShort},
+      {{0x00, 0x55}, kFailure},
   };
   for (const auto& c : cases) {
     console.during_wait = [&] {
@@ -81,7 +86,7 @@ TEST_F(ProbeLineTest, AByteArrivingDuringTheResetIsCountedNotWiped) {
   };
   app::ProbeLine();
   EXPECT_TRUE(delivered);
-  EXPECT_EQ(Text(25, 40, 68), " Wysyłanie pzebiegu na COM-1 "_cp852.view());
+  EXPECT_EQ(Text(25, 40, 68), kSending.view());
 }
 
 }  // namespace
