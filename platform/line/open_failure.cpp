@@ -1,12 +1,13 @@
 #include "platform/line/open_failure.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -76,10 +77,31 @@ bool SameFile(const Resolved& a, const Resolved& b) {
   return a.path == b.path || (a.inode != 0 && a.device == b.device && a.inode == b.inode);
 }
 
+// With read(), not a stream: the first stream of a run sets up the C++ locales, which costs
+// some hundreds of KiB of resident memory for one line of text.
+std::string ReadSmallFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[256];
+  ssize_t count = 0;
+  while ((count = ::read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return text;
+}
+
 std::vector<std::string> ConsoleCandidates(const std::string& console_active) {
   std::vector<std::string> candidates = {"/dev/console", "/dev/tty0"};
-  std::ifstream active(console_active);
-  for (std::string name; active >> name;) candidates.push_back("/dev/" + name);
+  constexpr const char* kBlanks = " \t\n";
+  const std::string names = ReadSmallFile(console_active);
+  for (std::size_t at = names.find_first_not_of(kBlanks); at != std::string::npos;
+       at = names.find_first_not_of(kBlanks, at)) {
+    const std::size_t end = names.find_first_of(kBlanks, at);
+    candidates.push_back("/dev/" + names.substr(at, end - at));
+    at = end;
+  }
   return candidates;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "platform/terminal/screen_replay.h"
@@ -22,6 +23,13 @@ namespace {
 
 using screen::kScreenColumns;
 using screen::kScreenRows;
+
+// Screens are compared as blocks of bytes: a cell is its two bytes and nothing else.
+static_assert(std::has_unique_object_representations_v<screen::TextScreen>);
+
+bool SameCells(const screen::TextScreen& a, const screen::TextScreen& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 constexpr std::size_t kReadChunk = 256;
 constexpr int kMaxReadsPerCall = 16;  // a flood of input still hands control back
@@ -131,6 +139,9 @@ bool TerminalView::Flush(const screen::TextScreen& screen) {
   if (stopped_) return false;
   latest_ = screen;
   if (!fits_) return OutputAlive(output_fd_);  // the notice stays until the terminal grows
+  // Nearly every flush finds nothing changed; one block compare says so before any row is
+  // searched for its changed span.
+  if (shown_ && SameCells(screen, *shown_)) return true;
   bool drew = false;
   for (int row = 1; row <= kScreenRows; ++row) drew = DrawChangedSpan(screen, row) || drew;
   if (!drew) return true;
