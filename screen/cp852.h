@@ -51,6 +51,10 @@ inline constexpr std::array<char32_t, 256> kCp852ToUnicode = {
 
 namespace cp852_detail {
 
+// The helpers are constexpr, not consteval: only the literal operator below needs to be an
+// immediate function, and some compilers refuse an immediate call made from inside another.
+// Called from it they run at compile time all the same, so a throw still stops the build.
+
 // A string literal as a template argument, so its converted length is a compile-time constant.
 template <std::size_t N>
 struct Utf8Literal {
@@ -65,7 +69,7 @@ struct Decoded {
   std::size_t length;
 };
 
-consteval Decoded DecodeUtf8(const char* text, std::size_t remaining) {
+constexpr Decoded DecodeUtf8(const char* text, std::size_t remaining) {
   const unsigned lead = static_cast<unsigned char>(text[0]);
   std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 4;
   if (length > remaining) throw "truncated UTF-8 sequence in a screen text";
@@ -80,7 +84,7 @@ consteval Decoded DecodeUtf8(const char* text, std::size_t remaining) {
   return {code_point, length};
 }
 
-consteval std::uint8_t ByteFor(char32_t code_point) {
+constexpr std::uint8_t ByteFor(char32_t code_point) {
   for (std::size_t byte = 0x20; byte < 256; ++byte) {
     if (kCp852ToUnicode[byte] == code_point) return static_cast<std::uint8_t>(byte);
   }
@@ -88,7 +92,7 @@ consteval std::uint8_t ByteFor(char32_t code_point) {
 }
 
 template <Utf8Literal L>
-consteval std::size_t ConvertedLength() {
+constexpr std::size_t ConvertedLength() {
   std::size_t count = 0;
   for (std::size_t i = 0; i + 1 < sizeof(L.bytes);) {
     i += DecodeUtf8(L.bytes + i, sizeof(L.bytes) - 1 - i).length;
