@@ -80,7 +80,8 @@ TEST(LineReliability, AMegabyteOfNoiseLeavesMemoryFlatAndTheProbeGoingOn) {
 // "<path> (deleted)" while it is still held).
 bool HoldsFile(int pid, const std::string& path) {
   for (const std::string& file : testing_support::OpenFiles(pid)) {
-    if (file.starts_with(path)) return true;
+    // Whole names only: /dev/pts/1 is not /dev/pts/12, which may be the program's terminal.
+    if (file == path || file == path + " (deleted)") return true;
   }
   return false;
 }
