@@ -34,7 +34,7 @@ constexpr auto kMenu5 = "  5 - Wypełnienie impulsu.         "_cp852;
 constexpr auto kMenu6 = "  6 - Podgląd portu                "_cp852;
 constexpr auto kMenu7 = "  7 - Zapis transmisji na dysku.   "_cp852;
 constexpr std::array<std::string_view, 8> kMenuLines = {kMenuBlank, kMenu1, kMenuS, kMenu3,
-                                                         kMenu4,     kMenu5, kMenu6, kMenu7};
+                                                        kMenu4,     kMenu5, kMenu6, kMenu7};
 constexpr auto kMenuLabel = "[ MENU ]"_cp852;
 constexpr auto kExitLabel = "[ ESC-wyjście ]"_cp852;
 

@@ -78,7 +78,8 @@ constexpr Decoded DecodeUtf8(const char* text, std::size_t remaining) {
                         : length == 3 ? lead & 0x0F
                                       : lead & 0x07;
   for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) throw "malformed UTF-8 in a screen text";
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+      throw "malformed UTF-8 in a screen text";
     code_point = (code_point << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
   }
   return {code_point, length};

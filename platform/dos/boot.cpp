@@ -53,7 +53,8 @@ bool IsOwnTerminal(const std::string& device) {
   struct stat line_status {};
   struct stat terminal_status {};
   if (stat(device.c_str(), &line_status) != 0 || !S_ISCHR(line_status.st_mode)) return false;
-  const bool controlling_terminal = major(line_status.st_rdev) == 5 && minor(line_status.st_rdev) == 0;
+  const bool controlling_terminal =
+      major(line_status.st_rdev) == 5 && minor(line_status.st_rdev) == 0;
   return controlling_terminal ||
          (fstat(STDIN_FILENO, &terminal_status) == 0 && S_ISCHR(terminal_status.st_mode) &&
           terminal_status.st_rdev == line_status.st_rdev);

@@ -18,8 +18,8 @@ enum class LineKind { kDevice, kLoopback, kNone };
 
 struct LineChoice {
   LineKind kind = LineKind::kNone;
-  std::string device;      // with kDevice
-  bool given = false;      // named on the command line, not a default
+  std::string device;  // with kDevice
+  bool given = false;  // named on the command line, not a default
 };
 
 struct PlatformOptions {

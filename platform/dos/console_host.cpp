@@ -37,8 +37,7 @@ timespec ToTimespec(ConsoleHost::Clock::duration duration) {
 
 }  // namespace
 
-ConsoleHost::ConsoleHost(pc::PcMachine& machine, terminal::TerminalView& view,
-                         SignalPipe& signals)
+ConsoleHost::ConsoleHost(pc::PcMachine& machine, terminal::TerminalView& view, SignalPipe& signals)
     : machine_(machine), view_(view), signals_(signals) {}
 
 bool ConsoleHost::KeyWaiting() {

@@ -12,9 +12,9 @@ namespace dos {
 
 namespace {
 
-constexpr std::uint8_t kMenuBarAttribute = 0x70;       // black on light grey
-constexpr std::uint8_t kBackdropAttribute = 0x71;      // blue on light grey
-constexpr std::uint8_t kStatusLineAttribute = 0x70;    // black on light grey
+constexpr std::uint8_t kMenuBarAttribute = 0x70;         // black on light grey
+constexpr std::uint8_t kBackdropAttribute = 0x71;        // blue on light grey
+constexpr std::uint8_t kStatusLineAttribute = 0x70;      // black on light grey
 constexpr std::uint8_t kStatusShortcutAttribute = 0x74;  // red on light grey
 constexpr std::uint8_t kLightShade = 0xB0;
 

@@ -20,7 +20,7 @@ struct LineSettings {
   double bits_per_second = 9600.0;  // 115200 / divisor; any value, standard or not
   int data_bits = 8;                // 5..8
   Parity parity = Parity::kNone;
-  int stop_bits = 1;                // 1 or 2 (2 stands for 1.5 with 5 data bits)
+  int stop_bits = 1;  // 1 or 2 (2 stands for 1.5 with 5 data bits)
   friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 

@@ -58,7 +58,8 @@ class RunKeyCommandTest : public AppTest {};
 
 TEST_F(RunKeyCommandTest, KeysWithoutACommandChangeNothing) {
   const screen::TextScreen before = console.cells;
-  for (const int key : std::initializer_list<int>{'S', '7', '2', '8', '9', '0', 13, 0, 27, 'q', 'Q', 'a', 3, 45}) {
+  for (const int key :
+       std::initializer_list<int>{'S', '7', '2', '8', '9', '0', 13, 0, 27, 'q', 'Q', 'a', 3, 45}) {
     app::RunKeyCommand(static_cast<std::uint8_t>(key));
     EXPECT_TRUE(console.delays.empty()) << "key " << key;
     EXPECT_TRUE(console.cells == before) << "key " << key;
@@ -95,7 +96,9 @@ TEST_F(RunKeyCommandTest, PanelKeysOpenTheirPanels) {
 TEST_F(RunKeyCommandTest, SixOpensThePortPreview) {
   app::RunKeyCommand('6');
   EXPECT_TRUE(app::PreviewOn);
-  EXPECT_EQ(Text(17, 5, 25), "[ Podgl\xA5" "d portu hex ]");
+  EXPECT_EQ(Text(17, 5, 25),
+            "[ Podgl\xA5"
+            "d portu hex ]");
 }
 
 }  // namespace

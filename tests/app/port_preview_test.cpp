@@ -31,7 +31,10 @@ TEST_F(PortPreviewTest, ThePanelIsDrawnThenTheMessageShownThenThePreviewSwitched
   console.during_wait = [&] { on_during_wait = app::PreviewOn; };
   app::ShowPreviewPanel();
 
-  EXPECT_EQ(Text(17, 3, 74), "\xC9\xCD[ Podgl\xA5" "d portu hex ]" + std::string(48, '\xCD') + "\xBB");
+  EXPECT_EQ(Text(17, 3, 74),
+            "\xC9\xCD[ Podgl\xA5"
+            "d portu hex ]" +
+                std::string(48, '\xCD') + "\xBB");
   EXPECT_EQ(Text(18, 3, 74), "\xBA" + std::string(70, ' ') + "\xBA");
   EXPECT_EQ(Text(19, 3, 74), "\xC8" + std::string(70, '\xCD') + "\xBC");
   EXPECT_EQ(console.cells.At(3, 17).attribute, 0x1E) << "frame yellow on blue";

@@ -27,7 +27,9 @@ TEST_F(RunPassTest, TheKeyIsReadAfterTheCurrentWindowIsClearedInWhite) {
   screen::StatusRight("old verdict");
   console.Type("x");
   bool cleared_before_the_probe = false;
-  console.during_wait = [&] { cleared_before_the_probe = Text(25, 40, 50) == std::string(11, ' '); };
+  console.during_wait = [&] {
+    cleared_before_the_probe = Text(25, 40, 50) == std::string(11, ' ');
+  };
 
   EXPECT_FALSE(app::RunPass());
 
@@ -57,10 +59,10 @@ TEST_F(RunPassTest, AnExtendedKeyActsAsTwoKeysInTwoPasses) {
     std::string bytes;
     bool ends;
   } cases[] = {
-      {std::string("\0Q", 2), true},     // PgDn: 81 is "Q"
-      {std::string("\0q", 2), true},     // Alt-F10: 113 is "q"
-      {std::string("\0-", 2), false},    // Alt-X: 45 is no command
-      {std::string("\0;", 2), false},    // F1
+      {std::string("\0Q", 2), true},   // PgDn: 81 is "Q"
+      {std::string("\0q", 2), true},   // Alt-F10: 113 is "q"
+      {std::string("\0-", 2), false},  // Alt-X: 45 is no command
+      {std::string("\0;", 2), false},  // F1
   };
   for (const auto& c : cases) {
     app::LastKey = 0;

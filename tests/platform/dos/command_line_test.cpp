@@ -72,8 +72,7 @@ TEST(CommandLine, DoubleDashHandsEverythingAfterItToTheProgram) {
   const auto parsed = Parse({"--", "--com1=loopback", "-2"});
   ASSERT_TRUE(parsed.options);
   EXPECT_FALSE(parsed.options->com[0].given);
-  EXPECT_EQ(parsed.options->program_arguments,
-            (std::vector<std::string>{"--com1=loopback", "-2"}));
+  EXPECT_EQ(parsed.options->program_arguments, (std::vector<std::string>{"--com1=loopback", "-2"}));
 }
 
 TEST(CommandLine, SingleDashArgumentsBelongToTheProgram) {
