@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "and try again."}));
 
 TEST(OpenFailureSentence, RefusesTheConsole) {
-  EXPECT_EQ(OpenFailureSentence("/dev/ttyS0", OpenFault::kSystemConsole),
-            "/dev/ttyS0 is the system console; refusing to use it, because the machine's own "
+  EXPECT_EQ(OpenFailureSentence("/dev/ttyAMA0", OpenFault::kSystemConsole),
+            "/dev/ttyAMA0 is the system console; refusing to use it, because the machine's own "
             "messages and logins run on it; choose another device (prostokat --list shows them) "
             "or loopback.");
 }
