@@ -20,10 +20,7 @@ namespace {
 
 using pc::kComPorts;
 
-// DOS programs time with back-to-back delays and assume their own statements cost nothing. A
-// wake-up from the OS always comes a little late, and 30000 waits of 1 ms would each add that
-// lateness. So a delay that follows the previous one closely is measured from where the previous
-// one was due to end, not from when the process woke: the delays add up to what the program asked.
+// How soon after the previous delay's end a new one counts as following it.
 constexpr auto kBackToBack = std::chrono::milliseconds(2);
 
 // Run-time error "disk write error": the terminal no longer takes output.
@@ -53,11 +50,15 @@ std::uint8_t ConsoleHost::ReadKey() {
   return key;
 }
 
+ConsoleHost::Clock::time_point DelayDeadline(
+    ConsoleHost::Clock::time_point now,
+    std::optional<ConsoleHost::Clock::time_point> previous_deadline, std::uint16_t milliseconds) {
+  const bool follows = previous_deadline && now - *previous_deadline < kBackToBack;
+  return (follows ? *previous_deadline : now) + std::chrono::milliseconds(milliseconds);
+}
+
 void ConsoleHost::DelayMs(std::uint16_t milliseconds) {
-  const Clock::time_point now = Clock::now();
-  const Clock::time_point start =
-      last_deadline_ && now - *last_deadline_ < kBackToBack ? *last_deadline_ : now;
-  const Clock::time_point deadline = start + std::chrono::milliseconds(milliseconds);
+  const Clock::time_point deadline = DelayDeadline(Clock::now(), last_deadline_, milliseconds);
   WaitUntil(deadline, Until::kDeadline);
   last_deadline_ = deadline;
 }
