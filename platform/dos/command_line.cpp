@@ -6,16 +6,10 @@ namespace dos {
 
 namespace {
 
-constexpr std::array<const char*, 4> kDefaultDevices = {"/dev/ttyS0", "/dev/ttyS1", nullptr,
-                                                        nullptr};
-
 PlatformOptions DefaultOptions() {
   PlatformOptions options;
-  for (std::size_t i = 0; i < options.com.size(); ++i) {
-    if (kDefaultDevices[i] != nullptr) {
-      options.com[i] = {LineKind::kDevice, kDefaultDevices[i], false};
-    }
-  }
+  options.com[0] = {LineKind::kDevice, std::string(kDefaultCom1Device), false};
+  options.com[1] = {LineKind::kDevice, std::string(kDefaultCom2Device), false};
   return options;
 }
 
@@ -79,7 +73,9 @@ std::string UsageText() {
          "  -1, -2         drive COM1 (the default) or COM2\n"
          "  --comN=LINE    what COM port N is wired to: a serial device path such as\n"
          "                 /dev/ttyUSB0, `loopback` (a built-in plug that returns what is sent)\n"
-         "                 or `none`; COM1 defaults to /dev/ttyS0, COM2 to /dev/ttyS1\n"
+         "                 or `none`; COM1 defaults to " +
+         std::string(kDefaultCom1Device) + ", COM2 to " + std::string(kDefaultCom2Device) +
+         "\n"
          "  --list         list this machine's serial devices and exit\n"
          "  --help         show this help and exit\n"
          "  --version      show the version and exit\n"

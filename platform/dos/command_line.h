@@ -10,9 +10,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
+
+// The devices COM1 and COM2 are wired to unless the command line says otherwise: the first two
+// serial ports of a PC.
+inline constexpr std::string_view kDefaultCom1Device = "/dev/ttyS0";
+inline constexpr std::string_view kDefaultCom2Device = "/dev/ttyS1";
 
 enum class LineKind { kDevice, kLoopback, kNone };
 

@@ -137,11 +137,11 @@ void TerminalView::ExpireKeys(std::vector<std::uint8_t>& keys) {
 
 bool TerminalView::Flush(const screen::TextScreen& screen) {
   if (stopped_) return false;
+  // Nearly every flush finds nothing changed; one block compare says so before anything is
+  // copied or searched. While the terminal fits, what was last shown is what was last asked for.
+  if (fits_ && shown_ && SameCells(screen, *shown_)) return true;
   latest_ = screen;
   if (!fits_) return OutputAlive(output_fd_);  // the notice stays until the terminal grows
-  // Nearly every flush finds nothing changed; one block compare says so before any row is
-  // searched for its changed span.
-  if (shown_ && SameCells(screen, *shown_)) return true;
   bool drew = false;
   for (int row = 1; row <= kScreenRows; ++row) drew = DrawChangedSpan(screen, row) || drew;
   if (!drew) return true;

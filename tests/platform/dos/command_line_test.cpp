@@ -10,13 +10,16 @@ namespace {
 
 ParsedCommandLine Parse(std::vector<std::string> arguments) { return ParseCommandLine(arguments); }
 
-TEST(CommandLine, DefaultsWireCom1AndCom2ToTheFirstTwoSerialPorts) {
+TEST(CommandLine, DefaultsWireCom1AndCom2ToTheDevicesTheHelpNames) {
   const auto parsed = Parse({});
   ASSERT_TRUE(parsed.options);
   EXPECT_EQ(parsed.options->com[0].kind, LineKind::kDevice);
-  EXPECT_EQ(parsed.options->com[0].device, "/dev/ttyS0");
+  EXPECT_EQ(parsed.options->com[0].device, kDefaultCom1Device);
   EXPECT_FALSE(parsed.options->com[0].given);
-  EXPECT_EQ(parsed.options->com[1].device, "/dev/ttyS1");
+  EXPECT_EQ(parsed.options->com[1].device, kDefaultCom2Device);
+  const std::string help = UsageText();
+  EXPECT_NE(help.find("COM1 defaults to " + std::string(kDefaultCom1Device)), std::string::npos);
+  EXPECT_NE(help.find("COM2 to " + std::string(kDefaultCom2Device)), std::string::npos);
   EXPECT_EQ(parsed.options->com[2].kind, LineKind::kNone);
   EXPECT_EQ(parsed.options->com[3].kind, LineKind::kNone);
 }
