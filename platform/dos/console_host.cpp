@@ -101,7 +101,7 @@ void ConsoleHost::Sleep(std::optional<Clock::time_point> wake) {
     const int descriptor = machine_.WantsInput(com) ? machine_.ComLine(com).WaitDescriptor() : -1;
     if (descriptor < 0) continue;
     com_of[count] = com;
-    fds[count++] = {descriptor, POLLIN, 0};
+    fds[count++] = {descriptor, machine_.ComLine(com).WaitEvents(), 0};
   }
 
   timespec timeout{};

@@ -3,6 +3,8 @@
 // interface and never sees a file descriptor's settings: a host serial device, the built-in
 // loopback plug, or nothing at all.
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +68,9 @@ class Line {
   // and the next moment at which the line wants attention (a byte due on the loopback plug, a
   // retry to reopen an unplugged device).
   virtual int WaitDescriptor() const { return -1; }
+  // The poll() events the wait watches that descriptor for: input, or for a connection on its
+  // way, the moment it can be written.
+  virtual short WaitEvents() const { return POLLIN; }
   virtual std::optional<Clock::time_point> NextWakeTime() const { return std::nullopt; }
   // Called by the wait when the descriptor turned readable or errored, or the wake time came.
   virtual void Service() {}
