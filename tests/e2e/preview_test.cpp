@@ -105,7 +105,8 @@ TEST_F(MenuPreview, BytesReceivedDuringThePauseShowFromPositions28To37) {
   std::this_thread::sleep_for(300ms);
   program.terminal->SendKeys({"x"});
 
-  std::string expected = " " + Hex(0xA0 + 28);
+  std::string expected = " ";
+  expected += Hex(0xA0 + 28);
   for (int repeat = 0; repeat < 4; ++repeat) {
     for (int position = 29; position <= 36; ++position) expected += Hex(0xA0 + position);
   }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ using screen::StatusRight;
 using screen::WriteAt;
 using screen::operator""_cp852;
 using testing::Each;
+
+// `text` and blanks after it, `width` cells in all.
+std::string Padded(std::string text, int width) {
+  text.resize(static_cast<std::size_t>(width), ' ');
+  return text;
+}
 
 struct HexCase {
   std::uint8_t value;
@@ -63,7 +70,7 @@ TEST_F(ConsoleTest, StatusLeftOfNothingBlanksTheLeftFieldOnBlue) {
 TEST_F(ConsoleTest, StatusRightOfNothingBlanksTheRightFieldOnRed) {
   Fill('x');
   StatusRight("");
-  EXPECT_EQ(Text(25, 39, 80), "x" + std::string(41, ' '));
+  EXPECT_EQ(Text(25, 39, 80), Padded("x", 42));
   EXPECT_THAT(Attributes(25, 40, 80), Each(0x4F));
   ExpectCursorAt(40, 25);
 }
@@ -73,7 +80,7 @@ TEST_F(ConsoleTest, StatusTextsStartAtTheFieldsFirstColumnInTheFieldsColours) {
   screen::SetForeground(142);  // a blinking colour before does not carry over
   StatusLeft("lewy");
   StatusRight("prawy");
-  EXPECT_EQ(Text(25, 1, 80), "lewy" + std::string(35, ' ') + "prawy" + std::string(36, ' '));
+  EXPECT_EQ(Text(25, 1, 80), Padded("lewy", 39) + Padded("prawy", 41));
   EXPECT_THAT(Attributes(25, 1, 39), Each(0x1E));
   EXPECT_THAT(Attributes(25, 40, 80), Each(0x4F));
   ExpectCursorAt(45, 25);
@@ -95,7 +102,7 @@ TEST_F(ConsoleTest, StatusRightLeavesItsFieldSelectedInItsColours) {
   ExpectCursorAt(43, 25);
   screen::SetForeground(15);
   screen::ClearWindow();
-  EXPECT_EQ(Text(25, 39, 80), "x" + std::string(41, ' '));
+  EXPECT_EQ(Text(25, 39, 80), Padded("x", 42));
   EXPECT_THAT(Attributes(25, 40, 80), Each(0x4F));
 }
 
@@ -128,14 +135,14 @@ TEST_P(LongStatusTest, FillsOrScrollsTheField) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, LongStatusTest,
-    testing::Values(LongStatusCase{Field::kLeft, 38, Letters(38) + " "},
-                    LongStatusCase{Field::kLeft, 39, std::string(39, ' ')},
-                    LongStatusCase{Field::kLeft, 40, "n" + std::string(38, ' ')},  // the 40th
-                    LongStatusCase{Field::kRight, 40, Letters(40) + " "},
-                    LongStatusCase{Field::kRight, 41, std::string(41, ' ')},
-                    LongStatusCase{Field::kRight, 43, "pq" + std::string(39, ' ')}));
+INSTANTIATE_TEST_SUITE_P(Lengths, LongStatusTest,
+                         testing::Values(LongStatusCase{Field::kLeft, 38, Padded(Letters(38), 39)},
+                                         LongStatusCase{Field::kLeft, 39, Padded("", 39)},
+                                         LongStatusCase{Field::kLeft, 40,
+                                                        Padded("n", 39)},  // the 40th
+                                         LongStatusCase{Field::kRight, 40, Padded(Letters(40), 41)},
+                                         LongStatusCase{Field::kRight, 41, Padded("", 41)},
+                                         LongStatusCase{Field::kRight, 43, Padded("pq", 41)}));
 
 TEST_F(ConsoleTest, WriteAtCountsFromTheWindowAndLeavesTheCursorAfterTheText) {
   screen::SetWindow(10, 5, 30, 10);

@@ -49,7 +49,7 @@ std::string TmuxSession::Tmux(const std::string& arguments) const {
 
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
   std::string words;
-  for (const auto& key : keys) words += " " + ShellQuote(key);
+  for (const auto& key : keys) words.append(" ").append(ShellQuote(key));
   Tmux("send-keys -t 0" + words);
 }
 
@@ -102,7 +102,8 @@ void TmuxSession::Resize(int columns, int rows) {
 }
 
 int TmuxSession::PanePid() const {
-  return std::stoi("0" + Tmux("display-message -p -t 0 '#{pane_pid}'"));
+  // A leading zero reads an empty answer (a pane already gone) as no process.
+  return std::stoi(std::string("0").append(Tmux("display-message -p -t 0 '#{pane_pid}'")));
 }
 
 bool TmuxSession::PaneDead() const {
