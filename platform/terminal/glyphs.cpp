@@ -1,6 +1,7 @@
 #include "platform/terminal/glyphs.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "screen/cp852.h"
 
@@ -26,12 +27,31 @@ constexpr std::array<LookAlike, 25> kLookAlikes = {{
     {0x00AB, '<'}, {0x00BB, '>'},                                // « »
 }};
 
+struct PlainLetter {
+  char ascii;
+  std::u32string_view letters;  // the code page's letters that are `ascii` with a diacritic
+};
+
+// Every accented letter of the code page, Polish and the rest of Central Europe alike: read
+// without its diacritic, "Wysyłanie" stays a word where a '?' would not.
+constexpr std::array<PlainLetter, 28> kPlainLetters = {{
+    {'a', U"ąáâäă"}, {'A', U"ĄÁÂÄĂ"}, {'c', U"ćçč"},  {'C', U"ĆÇČ"},  {'d', U"ďđ"},
+    {'D', U"ĎĐ"},    {'e', U"ęéëě"},  {'E', U"ĘÉËĚ"}, {'i', U"íî"},   {'I', U"ÍÎ"},
+    {'l', U"łĺľ"},   {'L', U"ŁĹĽ"},   {'n', U"ńň"},   {'N', U"ŃŇ"},   {'o', U"óôöő"},
+    {'O', U"ÓÔÖŐ"},  {'r', U"ŕř"},    {'R', U"ŔŘ"},   {'s', U"śšşß"}, {'S', U"ŚŠŞ"},
+    {'t', U"ťţ"},    {'T', U"ŤŢ"},    {'u', U"úůüű"}, {'U', U"ÚŮÜŰ"}, {'y', U"ý"},
+    {'Y', U"Ý"},     {'z', U"źżž"},   {'Z', U"ŹŻŽ"},
+}};
+
 }  // namespace
 
 char AsciiLookAlike(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<char>(code_point);
   for (const LookAlike& entry : kLookAlikes) {
     if (entry.code_point == code_point) return entry.ascii;
+  }
+  for (const PlainLetter& entry : kPlainLetters) {
+    if (entry.letters.find(code_point) != std::u32string_view::npos) return entry.ascii;
   }
   // Corners, tees and crossings of single and double lines alike.
   if (code_point >= kFirstBoxDrawing && code_point <= kLastBoxDrawing) return '+';

@@ -2,7 +2,8 @@
 // What a terminal shows for each code page 852 byte of a cell.
 //
 // The PC's glyph from kCp852ToUnicode wherever the terminal can show it in one column;
-// otherwise an ASCII look-alike (box drawing as + - = |, shades as . : #), or '?'.
+// otherwise an ASCII look-alike (box drawing as + - = |, shades as . : #, a letter with a
+// diacritic as the letter without it: ł as l), or '?'.
 
 #include <array>
 #include <cstdint>

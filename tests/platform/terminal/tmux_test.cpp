@@ -90,6 +90,7 @@ TEST(TerminalViewInTmux, NonUtf8LocaleShowsAsciiLookAlikes) {
   TmuxSession tmux(ProbeCommand("tmux-256color", "C"));
   const ScreenCapture screen = FirstScreen(tmux);
   EXPECT_EQ(screen.Text(1, 1, 3), "+=+") << screen.Dump();
+  EXPECT_EQ(screen.At(1, 2).glyph, "a") << "ą as its plain letter";
   EXPECT_EQ(screen.At(1, 3).glyph, ".");
 }
 
