@@ -18,6 +18,7 @@
 #include "platform/dos/program_arguments.h"
 #include "platform/dos/signals.h"
 #include "platform/line/device_list.h"
+#include "platform/line/device_table.h"
 #include "platform/line/host_serial_line.h"
 #include "platform/line/loopback_plug.h"
 #include "platform/line/no_line.h"
@@ -95,14 +96,7 @@ bool OpenLines(const PlatformOptions& options, std::array<std::unique_ptr<line::
   return true;
 }
 
-void ListDevices() {
-  const auto devices = line::ListSerialDevices();
-  if (devices.empty()) std::puts("No serial devices found.");
-  for (const auto& device : devices) {
-    std::printf("%s%s\n", device.path.c_str(), device.is_console ? "  (system console)" : "");
-    for (const auto& alias : device.by_id) std::printf("    %s\n", alias.c_str());
-  }
-}
+void ListDevices() { std::fputs(line::DeviceTable(line::ListSerialDevices()).c_str(), stdout); }
 
 // The run-time's own exit handler, last in the chain: the serial devices get their settings
 // back and are unlocked.

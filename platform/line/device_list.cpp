@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -27,13 +28,28 @@ std::vector<fs::path> Entries(const fs::path& dir) {
   return entries;
 }
 
+// The first line of a sysfs attribute, without its newline; empty where there is none.
+std::string Attribute(const fs::path& file) {
+  std::ifstream in(file);
+  std::string value;
+  std::getline(in, value);
+  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) {
+    value.pop_back();
+  }
+  return value;
+}
+
+std::optional<int> NumberAttribute(const fs::path& file) {
+  const std::string text = Attribute(file);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 // The serial core keeps a slot for every possible built-in port; PORT_UNKNOWN (0) means no
 // UART answered there.
-bool IsEmptyPortSlot(const fs::path& entry) {
-  std::ifstream type(entry / "type");
-  int port_type = -1;
-  return type >> port_type && port_type == 0;
-}
+bool IsEmptyPortSlot(const fs::path& entry) { return NumberAttribute(entry / "type") == 0; }
 
 bool HasHardware(const fs::path& entry) {
   std::error_code error;
@@ -67,6 +83,60 @@ void AddByIdNames(const fs::path& by_id_dir, std::vector<SerialDevice>& devices)
     }
   }
   for (SerialDevice& device : devices) std::sort(device.by_id.begin(), device.by_id.end());
+}
+
+// The tty's device and the two levels above it, nearest first: the USB device with the ids and
+// names is the parent of the interface (cdc_acm) or the grandparent of a port below the
+// interface (usb-serial drivers such as ftdi_sio); a built-in UART's device is the grandparent of
+// the serial core's own port device on newer kernels.
+std::vector<fs::path> HardwareLevels(const fs::path& device) {
+  std::vector<fs::path> levels;
+  for (fs::path dir = device; levels.size() < 3 && dir.has_relative_path();
+       dir = dir.parent_path()) {
+    levels.push_back(dir);
+  }
+  return levels;
+}
+
+// The driver that runs the hardware, not the serial core's port and controller drivers (bus
+// serial-base), which every built-in port has alike.
+std::string DriverOf(const std::vector<fs::path>& levels) {
+  for (const fs::path& dir : levels) {
+    std::error_code error;
+    const fs::path driver = fs::read_symlink(dir / "driver", error);
+    if (error) continue;
+    if (driver.parent_path().parent_path().filename() == "serial-base") continue;
+    return driver.filename().string();
+  }
+  return "";
+}
+
+std::optional<UsbAdapter> UsbAdapterOf(const std::vector<fs::path>& levels) {
+  for (const fs::path& dir : levels) {
+    const std::string vendor_id = Attribute(dir / "idVendor");
+    if (vendor_id.empty()) continue;
+    return UsbAdapter{.vendor_id = vendor_id,
+                      .product_id = Attribute(dir / "idProduct"),
+                      .manufacturer = Attribute(dir / "manufacturer"),
+                      .product = Attribute(dir / "product"),
+                      .serial = Attribute(dir / "serial")};
+  }
+  return std::nullopt;
+}
+
+// What sysfs says of the hardware behind the tty `entry`: its driver, its USB adapter, and the
+// latency timer of a driver that has one (ftdi_sio).
+void AddHardwareDetails(const fs::path& entry, SerialDevice& device) {
+  std::error_code error;
+  const fs::path hardware = fs::canonical(entry / "device", error);
+  if (error) return;
+  const std::vector<fs::path> levels = HardwareLevels(hardware);
+  device.driver = DriverOf(levels);
+  device.usb = UsbAdapterOf(levels);
+  const fs::path latency_file = entry / "device" / "latency_timer";
+  if (const auto milliseconds = NumberAttribute(latency_file)) {
+    device.latency_timer = LatencyTimer{*milliseconds, latency_file.string()};
+  }
 }
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -105,9 +175,10 @@ std::vector<SerialDevice> ListSerialDevices(const DeviceListRoots& roots) {
   for (const fs::path& entry : Entries(sys_class_tty)) {
     if (!HasHardware(entry)) continue;
     const std::string name = DevName(entry.filename().string());
-    devices.push_back({.path = (fs::path(roots.dev) / name).string(),
-                       .by_id = {},
-                       .is_console = consoles.contains(name)});
+    SerialDevice& device = devices.emplace_back();
+    device.path = (fs::path(roots.dev) / name).string();
+    device.is_console = consoles.contains(name);
+    AddHardwareDetails(entry, device);
   }
   std::sort(devices.begin(), devices.end(), [](const SerialDevice& a, const SerialDevice& b) {
     return NaturalLess(a.path, b.path);

@@ -1,17 +1,37 @@
 #pragma once
 // The serial devices this host has, for the user to choose from: the ttys backed by hardware
-// (built-in ports, USB adapters), with the stable /dev/serial/by-id names that lead to them.
+// (built-in ports, USB adapters), with the stable /dev/serial/by-id names that lead to them and
+// what tells two adapters apart (their USB ids, names and serial numbers, the driver).
 // Found by reading sysfs and /dev only; no device is opened.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace line {
 
+// A USB adapter as its descriptors name it; a text the adapter does not give stays empty.
+struct UsbAdapter {
+  std::string vendor_id;     // "0403", four hex digits as lsusb shows them
+  std::string product_id;    // "6001"
+  std::string manufacturer;  // "FTDI"
+  std::string product;       // "FT232R USB UART"
+  std::string serial;        // "A10K1234"
+};
+
+// How long an FTDI adapter holds received bytes before it hands them over.
+struct LatencyTimer {
+  int milliseconds = 0;
+  std::string sysfs_file;  // where root can set it
+};
+
 struct SerialDevice {
   std::string path;                // "/dev/ttyUSB0"
   std::vector<std::string> by_id;  // "/dev/serial/by-id/usb-FTDI_...-port0", sorted
   bool is_console = false;         // named in the kernel's console list: refused by Open
+  std::string driver;              // "ftdi_sio", "cdc_acm", "serial"; empty when sysfs has none
+  std::optional<UsbAdapter> usb;   // the adapter the tty belongs to, if it is on USB
+  std::optional<LatencyTimer> latency_timer;  // only drivers that have one show it
 };
 
 // Where to look; tests point these at a tree of their own.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line/device_table.h"
 #include "tests/platform/line/temp_dir.h"
 
 namespace {
@@ -32,6 +33,36 @@ class DeviceListTest : public ::testing::Test {
     dir_.Link("sys/class/tty/" + name + "/device", dir_.Path() / "sys/devices" / device);
     if (!uart_type.empty()) dir_.WriteFile("sys/class/tty/" + name + "/type", uart_type + "\n");
     dir_.WriteFile("dev/" + name, "");
+  }
+
+  // A USB device as the kernel shows it: the ids and names on the device, its interface below.
+  std::string AddUsbDevice(const std::string& device, const std::string& vendor_product,
+                           const std::string& manufacturer, const std::string& product,
+                           const std::string& serial) {
+    const std::string dir = "sys/devices/pci0000:00/0000:00:14.0/usb1/" + device + "/";
+    dir_.WriteFile(dir + "idVendor", vendor_product.substr(0, 4) + "\n");
+    dir_.WriteFile(dir + "idProduct", vendor_product.substr(5) + "\n");
+    if (!manufacturer.empty()) dir_.WriteFile(dir + "manufacturer", manufacturer + "\n");
+    if (!product.empty()) dir_.WriteFile(dir + "product", product + "\n");
+    if (!serial.empty()) dir_.WriteFile(dir + "serial", serial + "\n");
+    return dir + device + ":1.0";
+  }
+
+  // `name`'s device is `hardware`, run by `driver` of `bus`.
+  void AddTtyOn(const std::string& name, const std::string& hardware, const std::string& bus,
+                const std::string& driver) {
+    dir_.WriteFile("sys/bus/" + bus + "/drivers/" + driver + "/.keep", "");
+    dir_.Link(hardware + "/driver", dir_.Path() / "sys/bus" / bus / "drivers" / driver);
+    dir_.Link("sys/class/tty/" + name + "/device", dir_.Path() / hardware);
+    dir_.WriteFile("dev/" + name, "");
+  }
+
+  // An FTDI adapter: its tty's device is a usb-serial port below the interface.
+  void AddFtdi(const std::string& name, const std::string& latency_timer) {
+    const std::string port =
+        AddUsbDevice("1-1", "0403:6001", "FTDI", "FT232R USB UART", "A10K1234") + "/" + name;
+    AddTtyOn(name, port, "usb-serial", "ftdi_sio");
+    dir_.WriteFile(port + "/latency_timer", latency_timer + "\n");
   }
 
   std::string Dev(const std::string& name) const { return (dir_.Path() / "dev" / name).string(); }
@@ -86,6 +117,78 @@ TEST_F(DeviceListTest, GivesTheByIdNamesThatLeadToADevice) {
   EXPECT_EQ(devices[0].by_id, (std::vector<std::string>{by_id + "/usb-FTDI_FT232R_A1-if00",
                                                         by_id + "/usb-FTDI_FT232R_A1-if00-port0"}));
   EXPECT_TRUE(devices[1].by_id.empty());
+}
+
+TEST_F(DeviceListTest, NamesAUsbAdapterByItsIdsAndDescriptors) {
+  AddFtdi("ttyUSB0", "16");
+  // A CDC ACM board: its tty's device is the interface itself, and it gives no serial number.
+  AddTtyOn("ttyACM0", AddUsbDevice("1-2", "2341:0043", "Arduino (www.arduino.cc)", "", ""), "usb",
+           "cdc_acm");
+  const auto devices = ListSerialDevices(Roots());
+  ASSERT_EQ(devices.size(), 2u);
+  const auto& acm = devices[0];
+  ASSERT_TRUE(acm.usb.has_value());
+  EXPECT_EQ(acm.usb->vendor_id, "2341");
+  EXPECT_EQ(acm.usb->product_id, "0043");
+  EXPECT_EQ(acm.usb->manufacturer, "Arduino (www.arduino.cc)");
+  EXPECT_EQ(acm.usb->product, "");
+  EXPECT_EQ(acm.usb->serial, "");
+  EXPECT_EQ(acm.driver, "cdc_acm");
+  EXPECT_FALSE(acm.latency_timer.has_value());
+  const auto& ftdi = devices[1];
+  ASSERT_TRUE(ftdi.usb.has_value());
+  EXPECT_EQ(ftdi.usb->vendor_id + ":" + ftdi.usb->product_id, "0403:6001");
+  EXPECT_EQ(ftdi.usb->manufacturer, "FTDI");
+  EXPECT_EQ(ftdi.usb->product, "FT232R USB UART");
+  EXPECT_EQ(ftdi.usb->serial, "A10K1234");
+  EXPECT_EQ(ftdi.driver, "ftdi_sio");
+  ASSERT_TRUE(ftdi.latency_timer.has_value());
+  EXPECT_EQ(ftdi.latency_timer->milliseconds, 16);
+  EXPECT_EQ(ftdi.latency_timer->sysfs_file,
+            (dir_.Path() / "sys/class/tty/ttyUSB0/device/latency_timer").string());
+}
+
+TEST_F(DeviceListTest, GivesABuiltInPortTheDriverOfItsUartNotOfTheSerialCore) {
+  // Newer kernels put a port and a controller device of the serial core between the tty and the
+  // UART's own device.
+  const std::string uart = "sys/devices/pnp0/00:05";
+  AddTtyOn("ttyS0", uart + "/00:05:0/00:05:0.0", "serial-base", "port");
+  dir_.WriteFile("sys/bus/serial-base/drivers/ctrl/.keep", "");
+  dir_.Link(uart + "/00:05:0/driver", dir_.Path() / "sys/bus/serial-base/drivers/ctrl");
+  dir_.WriteFile("sys/bus/pnp/drivers/serial/.keep", "");
+  dir_.Link(uart + "/driver", dir_.Path() / "sys/bus/pnp/drivers/serial");
+  const auto devices = ListSerialDevices(Roots());
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].driver, "serial");
+  EXPECT_FALSE(devices[0].usb.has_value());
+}
+
+TEST_F(DeviceListTest, ReadsNoLatencyTimerThatIsNoNumber) {
+  AddFtdi("ttyUSB0", "");
+  const auto devices = ListSerialDevices(Roots());
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_FALSE(devices[0].latency_timer.has_value());
+}
+
+TEST_F(DeviceListTest, TableShowsWhatTellsTheAdaptersApart) {
+  AddFtdi("ttyUSB0", "16");
+  dir_.Link("dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0", "../../ttyUSB0");
+  const std::string by_id = (dir_.Path() / "dev/serial/by-id").string();
+  EXPECT_EQ(line::DeviceTable(ListSerialDevices(Roots())),
+            Dev("ttyUSB0") + "\n" +  //
+                "    by-id:         " + by_id + "/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0\n" +
+                "    USB id:        0403:6001\n"
+                "    manufacturer:  FTDI\n"
+                "    product:       FT232R USB UART\n"
+                "    serial:        A10K1234\n"
+                "    driver:        ftdi_sio\n"
+                "    latency timer: 16 ms\n"
+                "                   above 1 ms, an echo can come after the 10 ms probe is judged; "
+                "prostokat\n"
+                "                   asks the driver for 1 ms when it opens the port, else set it "
+                "as root:\n"
+                "                   echo 1 > " +
+                (dir_.Path() / "sys/class/tty/ttyUSB0/device/latency_timer").string() + "\n");
 }
 
 TEST_F(DeviceListTest, IsEmptyWhereThereIsNothingToRead) {

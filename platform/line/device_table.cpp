@@ -1,0 +1,58 @@
+#include "platform/line/device_table.h"
+
+#include <string_view>
+
+namespace line {
+
+namespace {
+
+// The line probe judges the line 10 ms after its byte went out; an adapter that holds received
+// bytes longer than 1 ms can make an echo miss that.
+constexpr int kLatencyTimerLimitMs = 1;
+
+void AddRow(std::string_view label, std::string_view value, std::string& table) {
+  constexpr std::size_t kValueColumn = 19;
+  std::string row = "    ";
+  row += label;
+  if (!label.empty()) row += ':';
+  row.resize(kValueColumn, ' ');
+  table += row;
+  table += value;
+  table += '\n';
+}
+
+void AddUsbRows(const UsbAdapter& usb, std::string& table) {
+  AddRow("USB id", usb.vendor_id + ":" + usb.product_id, table);
+  if (!usb.manufacturer.empty()) AddRow("manufacturer", usb.manufacturer, table);
+  if (!usb.product.empty()) AddRow("product", usb.product, table);
+  if (!usb.serial.empty()) AddRow("serial", usb.serial, table);
+}
+
+void AddLatencyRows(const LatencyTimer& timer, std::string& table) {
+  AddRow("latency timer", std::to_string(timer.milliseconds) + " ms", table);
+  if (timer.milliseconds <= kLatencyTimerLimitMs) return;
+  AddRow("", "above 1 ms, an echo can come after the 10 ms probe is judged; prostokat", table);
+  AddRow("", "asks the driver for 1 ms when it opens the port, else set it as root:", table);
+  AddRow("", "echo 1 > " + timer.sysfs_file, table);
+}
+
+void AddDevice(const SerialDevice& device, std::string& table) {
+  table += device.path;
+  if (device.is_console) table += "  (system console, never opened)";
+  table += '\n';
+  for (const std::string& name : device.by_id) AddRow("by-id", name, table);
+  if (device.usb) AddUsbRows(*device.usb, table);
+  if (!device.driver.empty()) AddRow("driver", device.driver, table);
+  if (device.latency_timer) AddLatencyRows(*device.latency_timer, table);
+}
+
+}  // namespace
+
+std::string DeviceTable(std::span<const SerialDevice> devices) {
+  if (devices.empty()) return "No serial devices found.\n";
+  std::string table;
+  for (const SerialDevice& device : devices) AddDevice(device, table);
+  return table;
+}
+
+}  // namespace line
