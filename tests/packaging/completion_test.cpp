@@ -1,0 +1,171 @@
+// The bash completion as bash runs it: the script sourced by a real bash, COMP_WORDS and
+// COMP_CWORD set as bash sets them, and the replies read back from COMPREPLY. The device list
+// comes from list_probe over a tree of the test's own, or from the real program.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/platform/line/temp_dir.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunCommand;
+using testing_support::ShellQuote;
+using testing_support::TmuxSession;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) throw std::runtime_error(std::string(name) + " is not set");
+  return value;
+}
+
+// A file that the build puts beside this test's binary.
+std::string Beside(const std::string& name) {
+  return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What bash completes for the last of `words` (the command and the words after it, split as
+// bash splits them), with the completion script loaded.
+std::vector<std::string> Replies(const std::vector<std::string>& words,
+                                 const std::string& environment = "") {
+  constexpr const char* kScript =
+      R"(source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _prostokat; )"
+      R"(if ((${#COMPREPLY[@]})); then printf '%s\n' "${COMPREPLY[@]}"; fi)";
+  std::string command = "env " + environment + " bash --norc --noprofile -c " +
+                        ShellQuote(kScript) + " bash " +
+                        ShellQuote(Beside("prostokat.bash-completion"));
+  for (const std::string& word : words) command += " " + ShellQuote(word);
+  return Lines(RunCommand(command));
+}
+
+// A machine with a serial console on ttyS0, an FTDI adapter with a by-id name and a CDC ACM
+// board; list_probe lists it.
+class CompletionOnAFakeTree : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.WriteFile("sys/devices/pnp0/00:05/.keep", "");
+    dir_.WriteFile("sys/devices/usb1/1-1/1-1:1.0/ttyUSB0/.keep", "");
+    dir_.WriteFile("sys/devices/usb1/1-2/1-2:1.0/.keep", "");
+    dir_.WriteFile("sys/class/tty/console/active", "tty0 ttyS0\n");
+    AddTty("ttyS0", "pnp0/00:05");
+    AddTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0");
+    AddTty("ttyACM0", "usb1/1-2/1-2:1.0");
+    dir_.Link("dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0", "../../ttyUSB0");
+  }
+
+  void AddTty(const std::string& name, const std::string& device) {
+    dir_.Link("sys/class/tty/" + name + "/device", dir_.Path() / "sys/devices" / device);
+    dir_.WriteFile("dev/" + name, "");
+  }
+
+  // `path` inside the tree, "/dev/ttyUSB0" -> "/tmp/.../dev/ttyUSB0".
+  std::string In(const std::string& path) const { return dir_.Path().string() + path; }
+
+  std::vector<std::string> Complete(std::vector<std::string> words) const {
+    words.insert(words.begin(), Beside("list_probe"));
+    return Replies(words, "LIST_PROBE_ROOT=" + ShellQuote(dir_.Path().string()));
+  }
+
+  line_test::TempDir dir_;
+};
+
+TEST_F(CompletionOnAFakeTree, OffersTheListedDevicesTheirByIdNamesLoopbackAndNone) {
+  const std::vector<std::string> every_line = {
+      In("/dev/ttyACM0"), In("/dev/ttyUSB0"),
+      In("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"), "loopback", "none"};
+  // The system console on ttyS0 is refused by the program, so it is not offered.
+  EXPECT_EQ(Complete({"--com1", "=", ""}), every_line);
+  EXPECT_EQ(Complete({"--list", "--com4", "=", ""}), every_line) << "after another option";
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> words;     // after the command; the last is the one completed
+  std::vector<std::string> expected;  // "@" stands for the tree's root
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class CompletionCase : public CompletionOnAFakeTree, public testing::WithParamInterface<Case> {
+ protected:
+  std::vector<std::string> Rooted(std::vector<std::string> words) const {
+    for (std::string& word : words) {
+      if (word.starts_with('@')) word = In(word.substr(1));
+    }
+    return words;
+  }
+};
+
+TEST_P(CompletionCase, Completes) {
+  EXPECT_EQ(Complete(Rooted(GetParam().words)), Rooted(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CompletionCase,
+    testing::Values(Case{"DevicePathBegun", {"--com2", "=", "@/dev/ttyU"}, {"@/dev/ttyUSB0"}},
+                    Case{"ByIdNameBegun",
+                         {"--com3", "=", "@/dev/serial/"},
+                         {"@/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"}},
+                    Case{"Loopback", {"--com1", "=", "lo"}, {"loopback"}},
+                    // With '=' taken out of COMP_WORDBREAKS the option and its value are one word.
+                    Case{"OptionAndValueAsOneWord", {"--com1=n"}, {"--com1=none"}},
+                    Case{"NoPortFive", {"--com5", "=", ""}, {}},
+                    Case{"NoValueForAnotherOption", {"--list", "=", ""}, {}},
+                    Case{"TheComOptions", {"--c"}, {"--com1=", "--com2=", "--com3=", "--com4="}},
+                    Case{"EveryOption",
+                         {"--"},
+                         {"--com1=", "--com2=", "--com3=", "--com4=", "--list", "--help",
+                          "--version"}},
+                    Case{"ThePortArguments",
+                         {"-"},
+                         {"--com1=", "--com2=", "--com3=", "--com4=", "--list", "--help",
+                          "--version", "-1", "-2"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The real program's --list on this machine: whatever it has, only device paths, loopback and
+// none are offered, never a row of details.
+TEST(CompletionOfTheProgram, OffersOnlyDevicePathsLoopbackAndNone) {
+  const std::vector<std::string> replies =
+      Replies({Environment("PROSTOKAT_BINARY"), "--com1", "=", ""});
+  ASSERT_GE(replies.size(), 2u);
+  EXPECT_EQ(replies[replies.size() - 2], "loopback");
+  EXPECT_EQ(replies.back(), "none");
+  for (std::size_t i = 0; i + 2 < replies.size(); ++i) {
+    EXPECT_TRUE(replies[i].starts_with("/dev/")) << replies[i];
+  }
+}
+
+// Readline itself: typed in bash in a terminal, with the program named prostokat on the PATH.
+TEST_F(CompletionOnAFakeTree, TabCompletesAnOptionAndThenItsValueInARealShell) {
+  dir_.Link("bin/prostokat", Beside("list_probe"));
+  TmuxSession shell("env -i HOME=/ TERM=tmux-256color PATH=" + In("/bin") + ":/usr/bin:/bin" +
+                    " LIST_PROBE_ROOT=" + ShellQuote(dir_.Path().string()) +
+                    " PS1='$ ' bash --norc --noprofile");
+  shell.SendLiteral("source " + ShellQuote(Beside("prostokat.bash-completion")) + "\n");
+  // Only the shell's answer shows "ready-42", not the line typed.
+  shell.SendLiteral("echo ready-$((6 * 7))\n");
+  ASSERT_TRUE(shell.WaitForText("ready-42", std::chrono::seconds(10))) << shell.Capture().Dump();
+  shell.SendLiteral("prostokat --com1");
+  shell.SendKeys({"Tab"});
+  shell.SendLiteral("lo");
+  shell.SendKeys({"Tab"});
+  EXPECT_TRUE(shell.WaitForText("$ prostokat --com1=loopback", std::chrono::seconds(10)))
+      << shell.Capture().Dump();
+}
+
+}  // namespace
