@@ -49,7 +49,7 @@ std::vector<std::string> Replies(const std::vector<std::string>& words,
   std::string command = "env " + environment + " bash --norc --noprofile -c " +
                         ShellQuote(kScript) + " bash " +
                         ShellQuote(Beside("prostokat.bash-completion"));
-  for (const std::string& word : words) command += " " + ShellQuote(word);
+  for (const std::string& word : words) command.append(" ").append(ShellQuote(word));
   return Lines(RunCommand(command));
 }
 
