@@ -15,6 +15,7 @@
 #include "platform/dos/console_host.h"
 #include "platform/dos/exit_chain.h"
 #include "platform/dos/framework.h"
+#include "platform/dos/machine_wait.h"
 #include "platform/dos/program_arguments.h"
 #include "platform/dos/signals.h"
 #include "platform/line/device_list.h"
@@ -37,6 +38,7 @@ struct Machine {
   SignalPipe signals;
   std::unique_ptr<pc::PcMachine> pc;
   std::unique_ptr<terminal::TerminalView> view;
+  std::unique_ptr<MachineWait> wait;
   std::unique_ptr<ConsoleHost> console;
 };
 
@@ -146,7 +148,8 @@ int Boot(int argc, char** argv, ProgramEntry entry) {
   machine->pc = std::make_unique<pc::PcMachine>(std::move(lines));
   machine->view = terminal::TerminalView::Start(STDIN_FILENO, STDOUT_FILENO, error);
   if (!machine->view) return Refuse(error);
-  machine->console = std::make_unique<ConsoleHost>(*machine->pc, *machine->view, machine->signals);
+  machine->wait = std::make_unique<MachineWait>(*machine->pc, machine->signals);
+  machine->console = std::make_unique<ConsoleHost>(machine->wait->Get(), *machine->view);
   pc::UsePortIo(*machine->pc);
   platform::UseConsoleBackend(*machine->console);
 
