@@ -35,7 +35,7 @@ constexpr int kCannotStart = 2;
 // Everything the program stands on, alive for the whole run. It is given back by the exit
 // chain, never by a destructor: the program ends through Halt, deep inside its own code.
 struct Machine {
-  SignalPipe signals;
+  std::unique_ptr<SignalPipe> signals;
   std::unique_ptr<pc::PcMachine> pc;
   std::unique_ptr<terminal::TerminalView> view;
   std::unique_ptr<MachineWait> wait;
@@ -45,7 +45,7 @@ struct Machine {
 Machine* machine = nullptr;
 ExitHandler saved_exit_handler = nullptr;
 
-int Refuse(const std::string& sentence) {
+int RefuseStart(const std::string& sentence) {
   std::fprintf(stderr, "prostokat: %s\n", sentence.c_str());
   return kCannotStart;
 }
@@ -62,39 +62,42 @@ bool IsOwnTerminal(const std::string& device) {
           terminal_status.st_rdev == line_status.st_rdev);
 }
 
-std::unique_ptr<line::Line> OpenLine(const LineChoice& choice, std::string& error) {
+platform::Result<std::unique_ptr<line::Line>> OpenLine(const LineChoice& choice) {
+  using Opened = std::unique_ptr<line::Line>;
   switch (choice.kind) {
     case LineKind::kLoopback:
-      return std::make_unique<line::LoopbackPlug>();
+      return Opened(std::make_unique<line::LoopbackPlug>());
     case LineKind::kNone:
-      return std::make_unique<line::NoLine>();
+      return Opened(std::make_unique<line::NoLine>());
     case LineKind::kDevice: {
       if (IsOwnTerminal(choice.device)) {
-        error = choice.device +
-                " is the terminal prostokat runs in; name the serial device to test instead.";
-        return nullptr;
+        return platform::Refuse(
+            choice.device +
+            " is the terminal prostokat runs in; name the serial device to test instead.");
       }
-      line::HostSerialLine::OpenFailure failure;
-      auto device = line::HostSerialLine::Open(choice.device, failure);
-      if (!device) error = failure.sentence;
-      return device;
+      auto device = line::HostSerialLine::Open(choice.device);
+      if (!device) return platform::Refuse(device.Why());
+      return Opened(std::move(device).Value());
     }
   }
-  return nullptr;
+  return Opened(std::make_unique<line::NoLine>());
 }
+
+using ComLines = std::array<std::unique_ptr<line::Line>, pc::kComPorts>;
 
 // Opens the lines the run can reach: every one named on the command line, and the program's
 // own port even where it was left at its default.
-bool OpenLines(const PlatformOptions& options, std::array<std::unique_ptr<line::Line>, 4>& lines,
-               std::string& error) {
+platform::Result<ComLines> OpenLines(const PlatformOptions& options) {
   const int program_port = ComPortOfProgram(options.program_arguments);
-  for (int com = 1; com <= 4; ++com) {
+  ComLines lines;
+  for (int com = 1; com <= pc::kComPorts; ++com) {
     const LineChoice& choice = options.com[static_cast<std::size_t>(com - 1)];
     if (!choice.given && com != program_port) continue;
-    lines[static_cast<std::size_t>(com - 1)] = OpenLine(choice, error);
-    if (!lines[static_cast<std::size_t>(com - 1)]) return false;
+    auto opened = OpenLine(choice);
+    if (!opened) return platform::Refuse(opened.Why());
+    lines[static_cast<std::size_t>(com - 1)] = std::move(opened).Value();
   }
-  return true;
+  return lines;
 }
 
 void ListDevices() {
@@ -126,29 +129,33 @@ void GiveTerminalBack() {
 
 int Boot(int argc, char** argv, ProgramEntry entry) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const ParsedCommandLine parsed = ParseCommandLine(arguments);
-  if (!parsed.options) return Refuse(parsed.error);
-  const PlatformOptions& options = *parsed.options;
+  const auto parsed = ParseCommandLine(arguments);
+  if (!parsed) return RefuseStart(parsed.Why());
+  const PlatformOptions& options = parsed.Value();
   if (options.help) return std::fputs(UsageText().c_str(), stdout), 0;
   if (options.version) return std::printf("prostokat %s\n", kVersion), 0;
   if (options.list) return ListDevices(), 0;
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    return Refuse("standard input and output must be a terminal; run prostokat in a terminal.");
+    return RefuseStart(
+        "standard input and output must be a terminal; run prostokat in a terminal.");
   }
-  std::array<std::unique_ptr<line::Line>, 4> lines;
-  std::string error;
-  if (!OpenLines(options, lines, error)) return Refuse(error);
+  auto lines = OpenLines(options);
+  if (!lines) return RefuseStart(lines.Why());
 
   // Waits are timed to the microsecond; the default slack of 50 us would add up over a pause
   // made of thousands of 1 ms waits.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
+  auto signals = SignalPipe::Install();
+  if (!signals) return RefuseStart(signals.Why());
   machine = new Machine;
-  machine->pc = std::make_unique<pc::PcMachine>(std::move(lines));
-  machine->view = terminal::TerminalView::Start(STDIN_FILENO, STDOUT_FILENO, error);
-  if (!machine->view) return Refuse(error);
-  machine->wait = std::make_unique<MachineWait>(*machine->pc, machine->signals);
+  machine->signals = std::move(signals).Value();
+  machine->pc = std::make_unique<pc::PcMachine>(std::move(lines).Value());
+  auto view = terminal::TerminalView::Start(STDIN_FILENO, STDOUT_FILENO);
+  if (!view) return RefuseStart(view.Why());
+  machine->view = std::move(view).Value();
+  machine->wait = std::make_unique<MachineWait>(*machine->pc, *machine->signals);
   machine->console = std::make_unique<ConsoleHost>(machine->wait->Get(), *machine->view);
   pc::UsePortIo(*machine->pc);
   platform::UseConsoleBackend(*machine->console);

@@ -1,6 +1,8 @@
 #include "platform/dos/command_line.h"
 
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace dos {
 
@@ -30,7 +32,7 @@ std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argum
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
+platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments) {
   PlatformOptions options = DefaultOptions();
   bool options_ended = false;
   for (const std::string& argument : arguments) {
@@ -46,15 +48,15 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
       options.list = true;
     } else if (const auto com = ComOption(argument)) {
       if (com->second.empty()) {
-        return {std::nullopt, "option " + argument.substr(0, 7) +
-                                  " needs a line: a device path, loopback or none."};
+        return platform::Refuse("option " + argument.substr(0, 7) +
+                                " needs a line: a device path, loopback or none.");
       }
       options.com[com->first] = ParseLine(com->second);
     } else {
-      return {std::nullopt, "unknown option " + argument + "; see prostokat --help."};
+      return platform::Refuse("unknown option " + argument + "; see prostokat --help.");
     }
   }
-  return {options, ""};
+  return options;
 }
 
 int ComPortOfProgram(const std::vector<std::string>& program_arguments) {

@@ -7,11 +7,12 @@
 // LINE is a device path, `loopback` or `none`.
 
 #include <array>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace dos {
 
@@ -36,13 +37,9 @@ struct PlatformOptions {
   std::vector<std::string> program_arguments;  // what the program sees, in order
 };
 
-struct ParsedCommandLine {
-  std::optional<PlatformOptions> options;
-  std::string error;  // one sentence when options is empty
-};
-
-// `arguments` excludes the program name.
-ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments);
+// `arguments` excludes the program name. Refused with one sentence for an option of the
+// platform's that it does not know or that lacks its value.
+platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments);
 
 // The COM port (1 or 2) the program drives for these arguments: its own rule, "-2" as the first
 // argument picks COM2 and anything else COM1. Only the lines the program can reach are opened,

@@ -32,6 +32,7 @@
 
 #include "platform/line/line.h"
 #include "platform/line/open_failure.h"
+#include "platform/result.h"
 
 namespace line {
 
@@ -46,17 +47,13 @@ struct HostLineOptions {
 
 class HostSerialLine final : public Line {
  public:
-  struct OpenFailure {
-    std::string sentence;  // the device, the reason and what to try, for the user
-  };
-
   static constexpr std::chrono::milliseconds kReopenInterval{500};
 
   // Takes the device at `path` and sets it to raw 9600 8N1 until Configure says otherwise.
-  // nullptr, with `failure` filled, when it cannot be used; the system console is refused
-  // before it is opened.
-  static std::unique_ptr<HostSerialLine> Open(const std::string& path, OpenFailure& failure,
-                                              HostLineOptions options = {});
+  // Refused with the sentence for the user (the device, the reason, what to try) when it
+  // cannot be used; the system console is refused before it is opened.
+  static platform::Result<std::unique_ptr<HostSerialLine>> Open(const std::string& path,
+                                                                HostLineOptions options = {});
   ~HostSerialLine() override;
 
   // Standard speeds (within 0.5 bit/s) as such, any other through termios2; DTR and RTS are

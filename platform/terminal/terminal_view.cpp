@@ -82,18 +82,18 @@ Size WindowSize(int fd) {
 TerminalView::TerminalView(int input_fd, int output_fd, std::unique_ptr<CursesTerminal> curses)
     : input_fd_(input_fd), output_fd_(output_fd), curses_(std::move(curses)) {}
 
-std::unique_ptr<TerminalView> TerminalView::Start(int input_fd, int output_fd, std::string& error) {
+platform::Result<std::unique_ptr<TerminalView>> TerminalView::Start(int input_fd, int output_fd) {
   std::setlocale(LC_ALL, "");
   if (::isatty(output_fd) == 0) {
-    error = "cannot use the terminal: the output is not a terminal";
-    return nullptr;
+    return platform::Refuse("cannot use the terminal: the output is not a terminal");
   }
   termios saved{};
   const bool have_saved = ::tcgetattr(output_fd, &saved) == 0;
-  auto curses = CursesTerminal::Open(input_fd, output_fd, error);
-  if (curses == nullptr) return nullptr;
+  auto curses = CursesTerminal::Open(input_fd, output_fd);
+  if (!curses) return platform::Refuse(curses.Why());
 
-  std::unique_ptr<TerminalView> view(new TerminalView(input_fd, output_fd, std::move(curses)));
+  std::unique_ptr<TerminalView> view(
+      new TerminalView(input_fd, output_fd, std::move(curses).Value()));
   view->saved_modes_ = saved;
   view->have_saved_modes_ = have_saved;
   view->unicode_ = LocaleIsUtf8();

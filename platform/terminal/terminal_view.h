@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/terminal/glyphs.h"
@@ -29,8 +30,8 @@ inline constexpr std::chrono::milliseconds kEscapeDelay{25};
 class TerminalView {
  public:
   // Takes over the terminal on `output_fd` (input read from `input_fd`), with the locale from
-  // the environment. On failure: null, the terminal untouched, and `error` one sentence.
-  static std::unique_ptr<TerminalView> Start(int input_fd, int output_fd, std::string& error);
+  // the environment. Refused with one sentence, the terminal untouched.
+  static platform::Result<std::unique_ptr<TerminalView>> Start(int input_fd, int output_fd);
   // Gives the terminal back, leaving the last flushed screen visible.
   ~TerminalView();
   TerminalView(const TerminalView&) = delete;

@@ -24,13 +24,12 @@ using testing_support::FarEnd;
 class DriverOnAPty : public testing::Test {
  protected:
   void SetUp() override {
-    line::HostSerialLine::OpenFailure failure;
-    auto com1 = line::HostSerialLine::Open(far_end_.DevicePath(), failure);
-    ASSERT_NE(com1, nullptr) << failure.sentence;
+    auto com1 = line::HostSerialLine::Open(far_end_.DevicePath());
+    ASSERT_TRUE(com1) << com1.Why();
     std::array<std::unique_ptr<line::Line>, pc::kComPorts> lines;
-    lines[0] = std::move(com1);
+    lines[0] = std::move(com1).Value();
     machine_ = std::make_unique<pc::PcMachine>(std::move(lines));
-    wait_ = std::make_unique<dos::MachineWait>(*machine_, signals_);
+    wait_ = std::make_unique<dos::MachineWait>(*machine_, *signals_);
     pc::UsePortIo(*machine_);
     dos::ExitChainHead() = nullptr;
     serial::ResetDriverStateForTesting();
@@ -50,7 +49,7 @@ class DriverOnAPty : public testing::Test {
   }
 
   FarEnd far_end_{FarEnd::Mode::kEcho};
-  dos::SignalPipe signals_;
+  std::unique_ptr<dos::SignalPipe> signals_ = dos::SignalPipe::Install().Value();
   std::unique_ptr<pc::PcMachine> machine_;
   std::unique_ptr<dos::MachineWait> wait_;
 };

@@ -38,9 +38,9 @@ class ConsoleOnATerminal : public testing::Test {
     ::setenv("LC_ALL", "C.UTF-8", 1);
     winsize size{25, 80, 0, 0};
     ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    std::string error;
-    view_ = terminal::TerminalView::Start(slave_, slave_, error);
-    ASSERT_NE(view_, nullptr) << error;
+    auto started = terminal::TerminalView::Start(slave_, slave_);
+    ASSERT_TRUE(started) << started.Why();
+    view_ = std::move(started).Value();
     console_ = std::make_unique<ConsoleHost>(wait_, *view_);
     Drain();
   }
@@ -93,8 +93,8 @@ class ConsoleOnATerminal : public testing::Test {
 
   int master_ = -1;
   int slave_ = -1;
-  SignalPipe signals_;
-  Wait wait_{signals_};
+  std::unique_ptr<SignalPipe> signals_ = SignalPipe::Install().Value();
+  Wait wait_{*signals_};
   std::unique_ptr<terminal::TerminalView> view_;
   std::unique_ptr<ConsoleHost> console_;
 };

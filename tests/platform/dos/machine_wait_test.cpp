@@ -32,7 +32,7 @@ class ProbeUnderTheWait : public testing::TestWithParam<PlugCase> {
     std::array<std::unique_ptr<line::Line>, pc::kComPorts> lines;
     lines[0] = GetParam().plug();
     machine_ = std::make_unique<pc::PcMachine>(std::move(lines));
-    wait_ = std::make_unique<MachineWait>(*machine_, signals_);
+    wait_ = std::make_unique<MachineWait>(*machine_, *signals_);
     pc::UsePortIo(*machine_);
     ExitChainHead() = nullptr;
     serial::ResetDriverStateForTesting();
@@ -43,7 +43,7 @@ class ProbeUnderTheWait : public testing::TestWithParam<PlugCase> {
 
   void TearDown() override { RunExitChain(); }
 
-  SignalPipe signals_;
+  std::unique_ptr<SignalPipe> signals_ = SignalPipe::Install().Value();
   std::unique_ptr<pc::PcMachine> machine_;
   std::unique_ptr<MachineWait> wait_;
 };

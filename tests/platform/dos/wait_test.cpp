@@ -56,11 +56,10 @@ class ProbedLine final : public Watched {
 };
 
 std::unique_ptr<line::Line> OpenDevice(const std::string& path) {
-  line::HostSerialLine::OpenFailure failure;
-  auto opened = line::HostSerialLine::Open(path, failure);
-  EXPECT_NE(opened, nullptr) << failure.sentence;
+  auto opened = line::HostSerialLine::Open(path);
+  EXPECT_TRUE(opened) << opened.Why();
   if (!opened) return std::make_unique<line::NoLine>();
-  return opened;
+  return std::move(opened).Value();
 }
 
 // More lines than a PC has COM ports, as a check of a rack of adapters probes them: every echo
@@ -75,8 +74,8 @@ TEST(Wait, WatchesManyBareLinesAtOnceAndNotesWhenEachAnswered) {
   }
   lines.push_back(std::make_unique<ProbedLine>(std::make_unique<line::LoopbackPlug>()));
   lines.push_back(std::make_unique<ProbedLine>(std::make_unique<line::NoLine>()));
-  SignalPipe signals;
-  Wait wait(signals);
+  const auto signals = SignalPipe::Install().Value();
+  Wait wait(*signals);
   for (auto& probed : lines) wait.Watch(*probed);
 
   const Clock::time_point sent = Clock::now();
@@ -106,8 +105,8 @@ TEST(Wait, WatchesManyBareLinesAtOnceAndNotesWhenEachAnswered) {
 // in all the same, as it would have been on time.
 TEST(Wait, AWaitThatComesLateStillTakesInWhatWasDueByItsDeadline) {
   ProbedLine plug(std::make_unique<line::LoopbackPlug>());
-  SignalPipe signals;
-  Wait wait(signals);
+  const auto signals = SignalPipe::Install().Value();
+  Wait wait(*signals);
   wait.Watch(plug);
   const Clock::time_point sent = Clock::now();
   plug.Line().Send(0x55);
@@ -126,8 +125,8 @@ class EndRequest : public testing::TestWithParam<EndCase> {};
 
 // A program with a report to give takes the request itself; a resize is no request to end.
 TEST_P(EndRequest, EndsTheWaitItCameInWhenTheOwnerHandlesIt) {
-  SignalPipe signals;
-  Wait wait(signals);
+  const auto signals = SignalPipe::Install().Value();
+  Wait wait(*signals);
   std::vector<int> asked;
   wait.OnEndRequest([&asked](int signal_number) { asked.push_back(signal_number); });
 

@@ -69,9 +69,9 @@ TEST(OpenFailureSentence, RefusesTheConsole) {
 }
 
 std::string OpenFailureFor(const std::string& path, line::HostLineOptions options = {}) {
-  HostSerialLine::OpenFailure failure;
-  EXPECT_EQ(HostSerialLine::Open(path, failure, std::move(options)), nullptr);
-  return failure.sentence;
+  const auto opened = HostSerialLine::Open(path, std::move(options));
+  EXPECT_FALSE(opened);
+  return opened ? "" : opened.Why();
 }
 
 TEST(HostSerialLineOpen, TellsOfAPathThatDoesNotExist) {
