@@ -43,6 +43,8 @@ struct HostLineOptions {
   std::string console_active = std::string(kConsoleActiveList);
   // The clock that times reopen attempts.
   std::function<Clock::time_point()> now = Clock::now;
+  // What a refusal's sentence calls the program where it says how to list the devices.
+  std::string program_name{};
 };
 
 class HostSerialLine final : public Line {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/line/line.h"
 #include "platform/result.h"
@@ -27,9 +28,11 @@ class TtyDevice {
   // Runs the console test, opens `path`, takes the lock and exclusive use, saves the settings
   // and applies raw mode with `settings`. Refused with the sentence for the user; nothing is
   // left changed then.
+  // The sentence calls the program `program_name`.
   static platform::Result<std::unique_ptr<TtyDevice>> Take(const std::string& path,
                                                            const std::string& console_active,
-                                                           const LineSettings& settings);
+                                                           const LineSettings& settings,
+                                                           std::string_view program_name);
 
   // Discards unsent output (a stuck line must not hold up the exit), restores the saved
   // settings at once, gives up exclusive use and the lock, closes.
@@ -57,11 +60,12 @@ class TtyDevice {
   bool HasHungUp() const;
 
  private:
-  TtyDevice(std::string path, int fd, const termios& saved,
+  TtyDevice(std::string path, std::string program_name, int fd, const termios& saved,
             std::optional<unsigned> saved_arbitrary_speed);
   void UseLowLatency();
 
   std::string path_;
+  std::string program_name_;  // for the sentences of its refusals
   int fd_;
   termios saved_;
   std::optional<unsigned> saved_arbitrary_speed_;  // termios cannot say BOTHER speeds

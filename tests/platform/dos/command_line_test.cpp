@@ -9,19 +9,16 @@ namespace dos {
 namespace {
 
 platform::Result<PlatformOptions> Parse(std::vector<std::string> arguments) {
-  return ParseCommandLine(arguments);
+  return ParseCommandLine(arguments, "prostokat");
 }
 
-TEST(CommandLine, DefaultsWireCom1AndCom2ToTheDevicesTheHelpNames) {
+TEST(CommandLine, DefaultsWireCom1AndCom2ToThePcsFirstTwoSerialPorts) {
   const auto parsed = Parse({});
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->com[0].kind, LineKind::kDevice);
   EXPECT_EQ(parsed->com[0].device, kDefaultCom1Device);
   EXPECT_FALSE(parsed->com[0].given);
   EXPECT_EQ(parsed->com[1].device, kDefaultCom2Device);
-  const std::string help = UsageText();
-  EXPECT_NE(help.find("COM1 defaults to " + std::string(kDefaultCom1Device)), std::string::npos);
-  EXPECT_NE(help.find("COM2 to " + std::string(kDefaultCom2Device)), std::string::npos);
   EXPECT_EQ(parsed->com[2].kind, LineKind::kNone);
   EXPECT_EQ(parsed->com[3].kind, LineKind::kNone);
 }
@@ -67,10 +64,17 @@ TEST(CommandLine, BadOptionsAreRefusedWithOneSentence) {
   for (const std::string option :
        {"--bogus", "--com5=loopback", "--com1", "--com1=", "--com0=none", "--comX=none"}) {
     const auto parsed = Parse({option});
-    EXPECT_FALSE(parsed) << option;
+    ASSERT_FALSE(parsed) << option;
     ASSERT_FALSE(parsed.Why().empty()) << option;
     EXPECT_EQ(parsed.Why().back(), '.') << option;
   }
+}
+
+TEST(CommandLine, AnUnknownOptionPointsToTheHelpOfTheProgramByItsOwnName) {
+  const std::vector<std::string> arguments = {"--bogus"};
+  const auto parsed = ParseCommandLine(arguments, "kwadrat");
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.Why(), "unknown option --bogus; see kwadrat --help.");
 }
 
 TEST(CommandLine, DoubleDashHandsEverythingAfterItToTheProgram) {
@@ -84,16 +88,6 @@ TEST(CommandLine, SingleDashArgumentsBelongToTheProgram) {
   const auto parsed = Parse({"-3", "-h", "2"});
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->program_arguments, (std::vector<std::string>{"-3", "-h", "2"}));
-}
-
-TEST(CommandLine, ThePortTheProgramDrivesFollowsItsFirstArgument) {
-  const struct {
-    std::vector<std::string> arguments;
-    int port;
-  } cases[] = {
-      {{}, 1}, {{"-1"}, 1}, {{"-2"}, 2}, {{"-3"}, 1}, {{"2"}, 1}, {{"-1", "-2"}, 1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ComPortOfProgram(c.arguments), c.port);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class ConsoleOnATerminal : public testing::Test {
     ::setenv("LC_ALL", "C.UTF-8", 1);
     winsize size{25, 80, 0, 0};
     ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    auto started = terminal::TerminalView::Start(slave_, slave_);
+    auto started = terminal::TerminalView::Start(slave_, slave_, "prostokat");
     ASSERT_TRUE(started) << started.Why();
     view_ = std::move(started).Value();
     console_ = std::make_unique<ConsoleHost>(wait_, *view_);

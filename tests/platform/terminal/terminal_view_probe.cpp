@@ -63,7 +63,7 @@ int main() {
   action.sa_handler = OnResize;
   sigaction(SIGWINCH, &action, nullptr);
 
-  auto started = terminal::TerminalView::Start(0, 1);
+  auto started = terminal::TerminalView::Start(0, 1, "prostokat");
   if (!started) {
     std::fprintf(stderr, "%s\n", started.Why().c_str());
     return 2;

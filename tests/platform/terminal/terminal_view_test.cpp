@@ -48,7 +48,7 @@ class TerminalViewOnPty : public ::testing::Test {
   }
 
   void StartView() {
-    auto started = TerminalView::Start(slave_, slave_);
+    auto started = TerminalView::Start(slave_, slave_, "prostokat");
     ASSERT_TRUE(started) << started.Why();
     view_ = std::move(started).Value();
   }
@@ -332,7 +332,7 @@ TEST_F(TerminalViewOnPty, MonochromeTerminalDrawsColouredBackgroundsReversed) {
 
 TEST_F(TerminalViewOnPty, UnknownTerminalTypeFailsWithTheReason) {
   ::setenv("TERM", "no-such-terminal", 1);
-  const auto started = TerminalView::Start(slave_, slave_);
+  const auto started = TerminalView::Start(slave_, slave_, "prostokat");
   ASSERT_FALSE(started);
   EXPECT_TRUE(Has(started.Why(), "no-such-terminal")) << started.Why();
   termios after{};
@@ -343,7 +343,7 @@ TEST_F(TerminalViewOnPty, UnknownTerminalTypeFailsWithTheReason) {
 TEST_F(TerminalViewOnPty, OutputThatIsNoTerminalFails) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  const auto started = TerminalView::Start(pipe_fds[0], pipe_fds[1]);
+  const auto started = TerminalView::Start(pipe_fds[0], pipe_fds[1], "prostokat");
   ASSERT_FALSE(started);
   EXPECT_FALSE(started.Why().empty());
   ::close(pipe_fds[0]);
