@@ -1,6 +1,6 @@
 #pragma once
-// Opening what a COM port is wired to, as the command line names it, with the rules every
-// program on this machine opens lines by: a device is refused when it is the terminal the
+// A line as every start opens it, by its name on the command line, with the same rules and
+// refusals for every program on this machine: a device is refused when it is the terminal the
 // program runs in, or when the line itself refuses it (the console, a device in use, ...).
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/dos/line_opening.h"
+#include "platform/dos/open_line.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
