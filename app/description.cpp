@@ -1,0 +1,64 @@
+#include "app/description.h"
+
+#include <span>
+#include <string_view>
+
+#include "app/program.h"
+#include "app/start_up.h"
+#include "platform/dos/command_line.h"
+
+namespace app {
+
+namespace {
+
+// The name the usage text and every sentence of the machine call the program by.
+constexpr std::string_view kName = "prostokat";
+
+int ComPortOf(std::span<const std::string> arguments) {
+  return PortChosenBy(arguments.empty() ? std::string_view() : std::string_view(arguments.front()));
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: prostokat [--com1=LINE] [--com2=LINE] [--com3=LINE] [--com4=LINE] [-1|-2]\n"
+         "       prostokat --list | --help | --version\n"
+         "\n"
+         "Sends bursts of a square wave (the byte 0x55, 9600 bit/s 8N1) on a serial\n"
+         "port every 10 ms and reports on the bottom row whether it comes back\n"
+         "(\"Wysyłanie pzebiegu na COM-1\"), nothing comes back (\"ZWARCIE na przewodzie\n"
+         "sygnałowym\") or zeros come back (\"Sterownik nieznany lub błąd komunikacji\").\n"
+         "\n"
+         "  -1, -2       drive COM1 (the default) or COM2: the first argument that is\n"
+         "               not a -- option counts, and anything else there means COM1\n"
+         "  --comN=LINE  what COM port N is wired to: a serial device path such as\n"
+         "               /dev/ttyUSB0, `loopback` (a built-in plug that returns what is\n"
+         "               sent) or `none`; COM1 defaults to " +
+         std::string(dos::kDefaultCom1Device) + ",\n               COM2 to " +
+         std::string(dos::kDefaultCom2Device) +
+         "\n"
+         "  --list       list this machine's serial devices, with what tells them apart\n"
+         "  --help       show this help\n"
+         "  --version    show the version\n"
+         "  --           hand every argument after it to the program as it is\n"
+         "\n"
+         "Keys arrive as on a PC: a function, cursor or Alt key is a zero and then its\n"
+         "code, and that code acts as the character it equals.\n"
+         "  1            pause up to 30 s or until a key; Alt-N (code 49, \"1\") too\n"
+         "  3, 4, 5      speed, frequency or duty panel; it ends only when Enter follows\n"
+         "               an entry, shows 1 to 4 on the bottom row and changes no setting\n"
+         "  6            port preview: the bytes received, in hexadecimal, from then on\n"
+         "  Esc, q, Q    quit; PgDn (code 81, \"Q\"), Alt-F10 (113, \"q\"), Alt-] (27) too\n"
+         "  S, 7, Enter  nothing, though the menu and the start-up message name them\n"
+         "\n"
+         "Exit status: 0 when a key ends the program; 2 when an option is unknown or a\n"
+         "line cannot be used. An argument such as -3 or foo is no error: COM1 is driven.\n"
+         "\n"
+         "Example: prostokat --com1=loopback\n";
+}
+
+dos::ProgramDescription Description() {
+  return {.name = kName, .usage = UsageText(), .com_port = ComPortOf, .entry = ProgramMain};
+}
+
+}  // namespace app
