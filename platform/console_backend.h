@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 
 #include "platform/console_backend.h"
 #include "screen/read_number.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace screen {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/console_backend.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace pc {
 class PcMachine;

@@ -6,7 +6,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/dos/exit_chain.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace dos {
 

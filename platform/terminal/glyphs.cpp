@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "screen/cp852.h"
+#include "platform/pc/cp852_font.h"
 
 namespace terminal {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/terminal/dos_keys.h"
-#include "screen/cp852.h"
+#include "platform/pc/cp852_font.h"
 
 namespace terminal {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/terminal/colours.h"
 #include "platform/terminal/glyphs.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace terminal {
 

@@ -18,7 +18,7 @@
 #include "platform/terminal/curses_terminal.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/key_decoder.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace terminal {
 

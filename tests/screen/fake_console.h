@@ -15,7 +15,7 @@
 
 #include "platform/console_backend.h"
 #include "screen/console.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace screen_test {
 

@@ -15,7 +15,7 @@
 
 #include "platform/terminal/terminal_view.h"
 #include "screen/cp852.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace terminal {
 namespace {
