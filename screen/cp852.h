@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/pc/cp852_font.h"
@@ -50,11 +51,14 @@ constexpr Decoded DecodeUtf8(const char* text, std::size_t remaining) {
   return {code_point, length};
 }
 
+// From 0x20 up: a blank in a text is the byte 0x20 (0x00 shows the same), and no text holds a
+// control byte for the PC glyph it shows.
+constexpr std::size_t kFirstTextByte = 0x20;
+
 constexpr std::uint8_t ByteFor(char32_t code_point) {
-  for (std::size_t byte = 0x20; byte < 256; ++byte) {
-    if (kCp852ToUnicode[byte] == code_point) return static_cast<std::uint8_t>(byte);
-  }
-  throw "a screen text has a character that code page 852 cannot show";
+  const std::optional<std::uint8_t> byte = pc::Cp852ByteShowing(code_point, kFirstTextByte);
+  if (!byte) throw "a screen text has a character that code page 852 cannot show";
+  return *byte;
 }
 
 template <Utf8Literal L>

@@ -41,7 +41,7 @@ class ConsoleHost final : public platform::ConsoleBackend {
 
   ConsoleHost(pc::PcMachine& machine, terminal::TerminalView& view, SignalPipe& signals);
 
-  screen::TextScreen& Screen() override { return screen_; }
+  pc::TextPage& Screen() override { return screen_; }
   bool KeyWaiting() override;
   std::uint8_t ReadKey() override;
   void DelayMs(std::uint16_t milliseconds) override;
@@ -61,7 +61,7 @@ class ConsoleHost final : public platform::ConsoleBackend {
   pc::PcMachine& machine_;
   terminal::TerminalView& view_;
   SignalPipe& signals_;
-  screen::TextScreen screen_;
+  pc::TextPage screen_;
   std::deque<std::uint8_t> keys_;
   std::vector<std::uint8_t> decoded_;  // reused buffer between the decoder and keys_
   std::optional<Clock::time_point> last_deadline_;

@@ -3,12 +3,15 @@
 // byte of a text cell, as a Unicode code point.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 
-namespace screen {
+namespace pc {
 
 // Byte -> Unicode code point of the glyph a PC shows for it. Bytes below 0x20 and 0x7F show the
-// PC's graphic glyphs (smileys, arrows, the house), since the text screen displays every byte.
-inline constexpr std::array<char32_t, 256> kCp852ToUnicode = {
+// PC's graphic glyphs (smileys, arrows, the house), since the text page shows every byte.
+inline constexpr std::array<char32_t, 256> kCp852Font = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 0x08
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 0x10
@@ -43,4 +46,13 @@ inline constexpr std::array<char32_t, 256> kCp852ToUnicode = {
     0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0,  // 0xF8
 };
 
-}  // namespace screen
+// The first byte from `first` up that shows `code_point`, if any. A few glyphs have two bytes
+// (0x00 and 0x20 are blank, 0x15 and 0xF5 the section sign): `first` says which ones count.
+constexpr std::optional<std::uint8_t> Cp852ByteShowing(char32_t code_point, std::size_t first = 0) {
+  for (std::size_t byte = first; byte < kCp852Font.size(); ++byte) {
+    if (kCp852Font[byte] == code_point) return static_cast<std::uint8_t>(byte);
+  }
+  return std::nullopt;
+}
+
+}  // namespace pc

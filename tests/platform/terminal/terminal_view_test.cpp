@@ -106,7 +106,7 @@ class TerminalViewOnPty : public ::testing::Test {
   int slave_ = -1;
   termios before_{};
   std::unique_ptr<TerminalView> view_;
-  screen::TextScreen screen_;
+  pc::TextPage screen_;
 };
 
 bool Has(const std::string& text, std::string_view part) {
