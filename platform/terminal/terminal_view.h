@@ -12,13 +12,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/pc/text_page.h"
+#include "platform/result.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/pc/text_page.h"
 
 namespace terminal {
 
@@ -29,8 +31,10 @@ inline constexpr std::chrono::milliseconds kEscapeDelay{25};
 class TerminalView {
  public:
   // Takes over the terminal on `output_fd` (input read from `input_fd`), with the locale from
-  // the environment. On failure: null, the terminal untouched, and `error` one sentence.
-  static std::unique_ptr<TerminalView> Start(int input_fd, int output_fd, std::string& error);
+  // the environment. Refused with one sentence, the terminal untouched. A terminal too small
+  // for the screen tells that `program_name` needs a bigger one.
+  static platform::Result<std::unique_ptr<TerminalView>> Start(int input_fd, int output_fd,
+                                                               std::string_view program_name);
   // Gives the terminal back, leaving the last flushed screen visible.
   ~TerminalView();
   TerminalView(const TerminalView&) = delete;
@@ -63,13 +67,15 @@ class TerminalView {
   void Stop(const pc::TextPage& last);
 
  private:
-  TerminalView(int input_fd, int output_fd, std::unique_ptr<CursesTerminal> curses);
+  TerminalView(int input_fd, int output_fd, std::string_view program_name,
+               std::unique_ptr<CursesTerminal> curses);
   bool DrawChangedSpan(const pc::TextPage& screen, int row);
   void ShowSizeNotice(int columns, int rows);
   void Finish(const pc::TextPage* last);
 
   int input_fd_;
   int output_fd_;
+  std::string program_name_;
   std::unique_ptr<CursesTerminal> curses_;
   termios saved_modes_{};
   bool have_saved_modes_ = false;

@@ -8,14 +8,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/text_page.h"
 #include "platform/terminal/terminal_view.h"
 #include "screen/cp852.h"
-#include "platform/pc/text_page.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ volatile sig_atomic_t resized = 0;
 
 void OnResize(int) { resized = 1; }
 
-void Put(pc::TextPage& screen, int column, int row, std::string_view text,
-         std::uint8_t attribute) {
+void Put(pc::TextPage& screen, int column, int row, std::string_view text, std::uint8_t attribute) {
   for (const char byte : text) {
     screen.At(column++, row) = {static_cast<std::uint8_t>(byte), attribute};
   }
@@ -62,12 +62,12 @@ int main() {
   action.sa_handler = OnResize;
   sigaction(SIGWINCH, &action, nullptr);
 
-  std::string error;
-  auto view = terminal::TerminalView::Start(0, 1, error);
-  if (view == nullptr) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  auto started = terminal::TerminalView::Start(0, 1, "prostokat");
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.Why().c_str());
     return 2;
   }
+  const std::unique_ptr<terminal::TerminalView> view = std::move(started).Value();
   pc::TextPage screen = FirstScreen();
   int key_column = 7;
   std::vector<std::uint8_t> keys;
