@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/line/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -81,7 +81,7 @@ class CompletionOnAFakeTree : public testing::Test {
     return Replies(words, "LIST_PROBE_ROOT=" + ShellQuote(dir_.Path().string()));
   }
 
-  line_test::TempDir dir_;
+  testing_support::TempDir dir_;
 };
 
 TEST_F(CompletionOnAFakeTree, OffersTheListedDevicesTheirByIdNamesLoopbackAndNone) {

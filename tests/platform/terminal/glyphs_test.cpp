@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <string_view>
 
-#include "screen/cp852.h"
+#include "platform/pc/cp852_font.h"
 
 namespace terminal {
 namespace {
@@ -19,14 +17,12 @@ bool SmileyIsWide(char32_t code_point) { return code_point != U'☺'; }
 std::string Shown(const GlyphTable& glyphs, std::u32string_view text) {
   std::string shown;
   for (const char32_t letter : text) {
-    const auto byte =
-        std::find(screen::kCp852ToUnicode.begin(), screen::kCp852ToUnicode.end(), letter) -
-        screen::kCp852ToUnicode.begin();
-    if (byte == std::ssize(screen::kCp852ToUnicode)) {
+    const auto byte = pc::Cp852ByteShowing(letter);
+    if (!byte) {
       ADD_FAILURE() << "not in the code page: U+" << std::hex << static_cast<int>(letter);
       continue;
     }
-    AppendUtf8(glyphs[static_cast<std::size_t>(byte)], shown);
+    AppendUtf8(glyphs[*byte], shown);
   }
   return shown;
 }
