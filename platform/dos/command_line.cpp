@@ -13,12 +13,6 @@ PlatformOptions DefaultOptions() {
   return options;
 }
 
-LineChoice ParseLine(std::string_view value) {
-  if (value == "loopback") return {LineKind::kLoopback, "", true};
-  if (value == "none") return {LineKind::kNone, "", true};
-  return {LineKind::kDevice, std::string(value), true};
-}
-
 // "--comN=LINE" -> the port index 0..3 and the value; nullopt when `argument` is no such option.
 std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argument) {
   constexpr std::string_view kPrefix = "--com";
@@ -29,6 +23,12 @@ std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argum
 }
 
 }  // namespace
+
+LineChoice ParseLine(std::string_view value) {
+  if (value == "loopback") return {LineKind::kLoopback, "", true};
+  if (value == "none") return {LineKind::kNone, "", true};
+  return {LineKind::kDevice, std::string(value), true};
+}
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
   PlatformOptions options = DefaultOptions();

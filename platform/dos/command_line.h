@@ -28,6 +28,9 @@ struct LineChoice {
   bool given = false;  // named on the command line, not a default
 };
 
+// What LINE names, as given to --comN= or to the line check; marked as given.
+LineChoice ParseLine(std::string_view value);
+
 struct PlatformOptions {
   std::array<LineChoice, 4> com;  // COM1..COM4
   bool help = false;
