@@ -1,0 +1,52 @@
+#include "check/line_prober.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+
+namespace check {
+
+LineProber::LineProber(std::unique_ptr<line::Line> line, LineRecord& record)
+    : line_(std::move(line)), record_(record) {
+  line_->Configure(line::LineSettings{});
+  line_->SetModemControl(true, true);
+}
+
+void LineProber::StartPass() {
+  received_ = 0;
+  first_byte_ = 0;
+  const WaitClock::time_point sent = WaitClock::now();
+  line_->Send(app::ProbeByte);
+  answers_.Sent(sent);
+}
+
+void LineProber::EndPass(WaitClock::time_point now) {
+  TakeInput(now);
+  // The screen program's count is a 16-bit word; any number of bytes above zero reads the same.
+  const auto count = static_cast<std::int16_t>(
+      std::min<std::uint64_t>(received_, std::numeric_limits<std::int16_t>::max()));
+  record_.verdicts.Add(app::JudgeLine(count, first_byte_));
+}
+
+void LineProber::ReadModemInputs() { record_.modem = line_->ReadModemStatus(); }
+
+std::optional<WaitClock::time_point> LineProber::NextWakeTime() const {
+  return line_->NextWakeTime();
+}
+
+void LineProber::Attend(short, WaitClock::time_point now) {
+  line_->Service();
+  TakeInput(now);
+}
+
+void LineProber::TakeInput(WaitClock::time_point now) {
+  for (;;) {
+    const std::size_t count = line_->Receive(buffer_);
+    if (count == 0) return;
+    if (received_ == 0) first_byte_ = buffer_[0];
+    received_ += count;
+    answers_.Arrived(now, count, record_.round_trips);
+  }
+}
+
+}  // namespace check

@@ -1,0 +1,45 @@
+#pragma once
+// One line under the check's probe: the screen program's pass without its screen. At the start
+// of a pass the count of what came back is reset and 0x55 is written; whatever the line gives
+// until the pass's end counts for it; at the end the screen program's own judgement gives the
+// verdict. Every byte that comes back is timed against the probe it answers.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "check/line_record.h"
+#include "check/pass_wait.h"
+#include "check/probe_answers.h"
+#include "platform/line/line.h"
+
+namespace check {
+
+class LineProber final : public Watched {
+ public:
+  // Sets the line as the screen program's driver sets its port: 9600 8N1, DTR and RTS up.
+  LineProber(std::unique_ptr<line::Line> line, LineRecord& record);
+
+  void StartPass();
+  // What came in by `now` counts for this pass; then its verdict goes to the record.
+  void EndPass(WaitClock::time_point now);
+  // The modem inputs as the line reports them now.
+  void ReadModemInputs();
+
+  int WaitDescriptor() const override { return line_->WaitDescriptor(); }
+  short WaitEvents() const override { return line_->WaitEvents(); }
+  std::optional<WaitClock::time_point> NextWakeTime() const override;
+  void Attend(short revents, WaitClock::time_point now) override;
+
+ private:
+  void TakeInput(WaitClock::time_point now);
+
+  std::unique_ptr<line::Line> line_;
+  LineRecord& record_;
+  ProbeAnswers answers_;
+  std::uint64_t received_ = 0;  // in this pass
+  std::uint8_t first_byte_ = 0;
+  std::array<std::uint8_t, 256> buffer_{};
+};
+
+}  // namespace check
