@@ -37,13 +37,13 @@ LineRecord RecordFor(const CheckLine& line) {
 
 }  // namespace
 
-CheckRun::CheckRun(const CheckOptions& options, std::vector<std::unique_ptr<line::Line>> lines,
+CheckRun::CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
                    PassWait& wait, std::FILE* status)
     : planned_(options.passes), wait_(wait), status_(status) {
   records_.reserve(options.lines.size());
   for (const CheckLine& line : options.lines) records_.push_back(RecordFor(line));
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    probers_.push_back(std::make_unique<LineProber>(std::move(lines[i]), records_[i]));
+    probers_.push_back(std::make_unique<LineProber>(*lines[i], records_[i]));
     wait_.Watch(*probers_.back());
   }
 }
@@ -81,9 +81,9 @@ void CheckRun::ShowStatus(std::uint64_t passes) {
   std::fflush(status_);
 }
 
-int RunCheck(const CheckOptions& options, std::vector<std::unique_ptr<line::Line>> lines,
+int RunCheck(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
              PassWait& wait, std::FILE* report, std::FILE* status) {
-  CheckRun run(options, std::move(lines), wait, status);
+  CheckRun run(options, lines, wait, status);
   const bool interrupted = !run.Run();
   const std::string text = options.json ? JsonReport(run.Records(), interrupted)
                                         : TextReport(run.Records(), interrupted);

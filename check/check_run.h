@@ -17,9 +17,9 @@ namespace check {
 
 class CheckRun {
  public:
-  // `lines` are open, one for each of `options.lines` and in their order. `status`: where the
-  // status line is kept up to date, nullptr for none.
-  CheckRun(const CheckOptions& options, std::vector<std::unique_ptr<line::Line>> lines,
+  // `lines` are open, one for each of `options.lines` and in their order, and outlive the run.
+  // `status`: where the status line is kept up to date, nullptr for none.
+  CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
            PassWait& wait, std::FILE* status);
 
   // false when the run was asked to end before its last pass.
@@ -37,7 +37,7 @@ class CheckRun {
 };
 
 // Runs the check and prints its report on `report`; the exit code of the check.
-int RunCheck(const CheckOptions& options, std::vector<std::unique_ptr<line::Line>> lines,
+int RunCheck(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
              PassWait& wait, std::FILE* report, std::FILE* status);
 
 }  // namespace check

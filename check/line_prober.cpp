@@ -6,17 +6,16 @@
 
 namespace check {
 
-LineProber::LineProber(std::unique_ptr<line::Line> line, LineRecord& record)
-    : line_(std::move(line)), record_(record) {
-  line_->Configure(line::LineSettings{});
-  line_->SetModemControl(true, true);
+LineProber::LineProber(line::Line& line, LineRecord& record) : line_(line), record_(record) {
+  line_.Configure(line::LineSettings{});
+  line_.SetModemControl(true, true);
 }
 
 void LineProber::StartPass() {
   received_ = 0;
   first_byte_ = 0;
   const WaitClock::time_point sent = WaitClock::now();
-  line_->Send(app::ProbeByte);
+  line_.Send(app::ProbeByte);
   answers_.Sent(sent);
 }
 
@@ -28,24 +27,28 @@ void LineProber::EndPass(WaitClock::time_point now) {
   record_.verdicts.Add(app::JudgeLine(count, first_byte_));
 }
 
-void LineProber::ReadModemInputs() { record_.modem = line_->ReadModemStatus(); }
+void LineProber::ReadModemInputs() { record_.modem = line_.ReadModemStatus(); }
 
 std::optional<WaitClock::time_point> LineProber::NextWakeTime() const {
-  return line_->NextWakeTime();
+  return line_.NextWakeTime();
 }
 
 void LineProber::Attend(short, WaitClock::time_point now) {
-  line_->Service();
+  line_.Service();
   TakeInput(now);
 }
 
 void LineProber::TakeInput(WaitClock::time_point now) {
+  // A line that said when its input would be there (the loopback plug's byte coming off the
+  // wire) had it there at that moment, however late the wait woke for it.
+  const auto due = line_.NextWakeTime();
+  const WaitClock::time_point arrival = due && *due <= now ? *due : now;
   for (;;) {
-    const std::size_t count = line_->Receive(buffer_);
+    const std::size_t count = line_.Receive(buffer_);
     if (count == 0) return;
     if (received_ == 0) first_byte_ = buffer_[0];
     received_ += count;
-    answers_.Arrived(now, count, record_.round_trips);
+    answers_.Arrived(arrival, count, record_.round_trips);
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "check/line_record.h"
 #include "check/pass_wait.h"
@@ -18,7 +17,7 @@ namespace check {
 class LineProber final : public Watched {
  public:
   // Sets the line as the screen program's driver sets its port: 9600 8N1, DTR and RTS up.
-  LineProber(std::unique_ptr<line::Line> line, LineRecord& record);
+  LineProber(line::Line& line, LineRecord& record);
 
   void StartPass();
   // What came in by `now` counts for this pass; then its verdict goes to the record.
@@ -26,15 +25,15 @@ class LineProber final : public Watched {
   // The modem inputs as the line reports them now.
   void ReadModemInputs();
 
-  int WaitDescriptor() const override { return line_->WaitDescriptor(); }
-  short WaitEvents() const override { return line_->WaitEvents(); }
+  int WaitDescriptor() const override { return line_.WaitDescriptor(); }
+  short WaitEvents() const override { return line_.WaitEvents(); }
   std::optional<WaitClock::time_point> NextWakeTime() const override;
   void Attend(short revents, WaitClock::time_point now) override;
 
  private:
   void TakeInput(WaitClock::time_point now);
 
-  std::unique_ptr<line::Line> line_;
+  line::Line& line_;
   LineRecord& record_;
   ProbeAnswers answers_;
   std::uint64_t received_ = 0;  // in this pass

@@ -1,8 +1,6 @@
 #include "platform/dos/boot.h"
 
 #include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,12 +13,10 @@
 #include "platform/dos/console_host.h"
 #include "platform/dos/exit_chain.h"
 #include "platform/dos/framework.h"
+#include "platform/dos/open_line.h"
 #include "platform/dos/program_arguments.h"
 #include "platform/dos/signals.h"
 #include "platform/line/device_list.h"
-#include "platform/line/host_serial_line.h"
-#include "platform/line/loopback_plug.h"
-#include "platform/line/no_line.h"
 #include "platform/pc/pc_machine.h"
 #include "platform/terminal/terminal_view.h"
 #include "version.h"
@@ -46,39 +42,6 @@ ExitHandler saved_exit_handler = nullptr;
 int Refuse(const std::string& sentence) {
   std::fprintf(stderr, "prostokat: %s\n", sentence.c_str());
   return kCannotStart;
-}
-
-// A line on the terminal the screen is drawn on would take the keys and scramble the screen.
-bool IsOwnTerminal(const std::string& device) {
-  struct stat line_status {};
-  struct stat terminal_status {};
-  if (stat(device.c_str(), &line_status) != 0 || !S_ISCHR(line_status.st_mode)) return false;
-  const bool controlling_terminal =
-      major(line_status.st_rdev) == 5 && minor(line_status.st_rdev) == 0;
-  return controlling_terminal ||
-         (fstat(STDIN_FILENO, &terminal_status) == 0 && S_ISCHR(terminal_status.st_mode) &&
-          terminal_status.st_rdev == line_status.st_rdev);
-}
-
-std::unique_ptr<line::Line> OpenLine(const LineChoice& choice, std::string& error) {
-  switch (choice.kind) {
-    case LineKind::kLoopback:
-      return std::make_unique<line::LoopbackPlug>();
-    case LineKind::kNone:
-      return std::make_unique<line::NoLine>();
-    case LineKind::kDevice: {
-      if (IsOwnTerminal(choice.device)) {
-        error = choice.device +
-                " is the terminal prostokat runs in; name the serial device to test instead.";
-        return nullptr;
-      }
-      line::HostSerialLine::OpenFailure failure;
-      auto device = line::HostSerialLine::Open(choice.device, failure);
-      if (!device) error = failure.sentence;
-      return device;
-    }
-  }
-  return nullptr;
 }
 
 // Opens the lines the run can reach: every one named on the command line, and the program's
@@ -122,7 +85,7 @@ void GiveTerminalBack() {
 
 }  // namespace
 
-int Boot(int argc, char** argv, ProgramEntry entry) {
+int Boot(int argc, char** argv, ProgramEntry entry, CheckEntry check) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.options) return Refuse(parsed.error);
@@ -130,6 +93,10 @@ int Boot(int argc, char** argv, ProgramEntry entry) {
   if (options.help) return std::fputs(UsageText().c_str(), stdout), 0;
   if (options.version) return std::printf("prostokat %s\n", kVersion), 0;
   if (options.list) return ListDevices(), 0;
+  if (options.check) {
+    const platform::Result<int> checked = check(options);
+    return checked ? checked.Value() : Refuse(checked.Why());
+  }
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return Refuse("standard input and output must be a terminal; run prostokat in a terminal.");

@@ -22,6 +22,15 @@ std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argum
   return std::pair{digit - '1', argument.substr(kPrefix.size() + 2)};
 }
 
+// "--check" among the options, before any "--": the whole command line is the check's.
+bool IsLineCheck(std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--check") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 LineChoice ParseLine(std::string_view value) {
@@ -32,12 +41,17 @@ LineChoice ParseLine(std::string_view value) {
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
   PlatformOptions options = DefaultOptions();
+  options.check = IsLineCheck(arguments);
   bool options_ended = false;
   for (const std::string& argument : arguments) {
     if (options_ended || !argument.starts_with("--")) {
       options.program_arguments.push_back(argument);
+    } else if (argument == "--check") {
+      continue;
     } else if (argument == "--") {
       options_ended = true;
+      // The check reads its own words, and knows from this one where its options end.
+      if (options.check) options.program_arguments.push_back(argument);
     } else if (argument == "--help") {
       options.help = true;
     } else if (argument == "--version") {
@@ -50,6 +64,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
                                   " needs a line: a device path, loopback or none."};
       }
       options.com[com->first] = ParseLine(com->second);
+    } else if (options.check) {
+      options.program_arguments.push_back(argument);
     } else {
       return {std::nullopt, "unknown option " + argument + "; see prostokat --help."};
     }

@@ -3,6 +3,7 @@
 // program's rule for its first argument ("-1" or "-2") stands as it is.
 //
 //   prostokat [--com1=LINE] ... [--com4=LINE] [--list] [--help] [--version] [--] [program args]
+//   prostokat --check [--comN=LINE...] [check's own words]
 //
 // LINE is a device path, `loopback` or `none`.
 
@@ -36,6 +37,9 @@ struct PlatformOptions {
   bool help = false;
   bool version = false;
   bool list = false;
+  // The line check instead of the screen program: every word that is no platform option,
+  // "--" and what follows it included, is the check's own, in order, in program_arguments.
+  bool check = false;
   std::vector<std::string> program_arguments;  // what the program sees, in order
 };
 

@@ -65,7 +65,7 @@ TEST_F(CheckRunTest, EveryLineGetsTheVerdictOfWhatItsFarEndDoes) {
   AddLine(silent.DevicePath());
   AddLine(zeros.DevicePath());
   options.passes = 20;
-  CheckRun run(options, std::move(lines), wait, nullptr);
+  CheckRun run(options, lines, wait, nullptr);
   EXPECT_TRUE(run.Run());
 
   // The plug and the silent ends give their verdict in every pass whatever the load; a far end
@@ -98,7 +98,7 @@ TEST_F(CheckRunTest, TheLoopbackPlugAnswersAfterItsWireTimeAndReportsItsModemInp
   AddLine("loopback");
   AddLine("none");
   options.passes = 5;
-  CheckRun run(options, std::move(lines), wait, nullptr);
+  CheckRun run(options, lines, wait, nullptr);
   ASSERT_TRUE(run.Run());
   const LineRecord& loopback = run.Records()[0];
   ASSERT_EQ(loopback.round_trips.Count(), 5u);
@@ -120,7 +120,7 @@ TEST_F(CheckRunTest, AnEndAskedForStopsThePassesAndTheReportTellsSo) {
     kill(getpid(), SIGINT);
   });
   std::FILE* report = std::tmpfile();
-  const int code = RunCheck(options, std::move(lines), wait, report, nullptr);
+  const int code = RunCheck(options, lines, wait, report, nullptr);
   interrupter.join();
   EXPECT_EQ(code, 0) << "every pass made was Sending";
   const std::string printed = ReadAll(report);
@@ -132,7 +132,7 @@ TEST_F(CheckRunTest, AnEndAskedForBeforeTheFirstPassLeavesNoPassAndExitCodeOne) 
   raise(SIGTERM);
   std::FILE* report = std::tmpfile();
   options.json = true;
-  EXPECT_EQ(RunCheck(options, std::move(lines), wait, report, nullptr), 1);
+  EXPECT_EQ(RunCheck(options, lines, wait, report, nullptr), 1);
   const std::string printed = ReadAll(report);
   EXPECT_NE(printed.find("\"passes\":0,\"interrupted\":true"), std::string::npos) << printed;
 }

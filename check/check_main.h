@@ -1,0 +1,14 @@
+#pragma once
+// The line check as a program of its own on the platform: its options, its lines opened as
+// every start opens them, the passes, and the report on standard output. It needs no terminal;
+// while standard error is one, a status line is kept up to date there.
+
+#include "platform/dos/command_line.h"
+#include "platform/result.h"
+
+namespace check {
+
+// The exit code of the check, or the one sentence saying why it could not start.
+platform::Result<int> CheckMain(const dos::PlatformOptions& platform_options);
+
+}  // namespace check
