@@ -79,6 +79,7 @@ int ComPortOfProgram(const std::vector<std::string>& program_arguments) {
 
 std::string UsageText() {
   return "Usage: prostokat [--com1=LINE] [--com2=LINE] [--com3=LINE] [--com4=LINE] [-1|-2]\n"
+         "       prostokat --check [--passes=N|--seconds=S] [--json] [--comN=LINE...] [LINE...]\n"
          "       prostokat --list | --help | --version\n"
          "\n"
          "Sends bursts of a square wave (the byte 0x55, 9600 bit/s 8N1) on a serial port every\n"
@@ -92,6 +93,10 @@ std::string UsageText() {
          "                 or `none`; COM1 defaults to " +
          std::string(kDefaultCom1Device) + ", COM2 to " + std::string(kDefaultCom2Device) +
          "\n"
+         "  --check        the line check without a screen, on every LINE named, for\n"
+         "                 scripts: --passes=N (default 100, 0 until interrupted) or\n"
+         "                 --seconds=S, a pass every 10 ms; --json for JSON Lines; exit\n"
+         "                 code 0 when every pass of every line was Sending, 1 otherwise\n"
          "  --list         list this machine's serial devices and exit\n"
          "  --help         show this help and exit\n"
          "  --version      show the version and exit\n"
@@ -99,7 +104,8 @@ std::string UsageText() {
          "Keys: 1 pause (up to 30 s), 3 speed, 4 frequency, 5 duty, 6 port preview,\n"
          "      Esc, q or Q quit.\n"
          "\n"
-         "Example: prostokat --com1=loopback\n";
+         "Examples: prostokat --com1=loopback\n"
+         "          prostokat --check --seconds=5 --json /dev/ttyUSB0 /dev/ttyUSB1 > check.jsonl\n";
 }
 
 }  // namespace dos

@@ -159,10 +159,11 @@ TEST(Check, TheTextReportIsOneBlockPerLine) {
 
 TEST(Check, AFarEndThatStartsAnsweringAfterHalfASecondIsReportedAtThatPass) {
   FarEnd far_end(FarEnd::Mode::kSilent);
-  std::thread wake_up([&] {
+  std::jthread wake_up([&] {
     if (!far_end.WaitForReceived(1, 30s)) return;
-    // The first probe came at the check's start; half a second is 50 passes after it.
-    std::this_thread::sleep_until(far_end.ReceiveTimes().front() + 500ms);
+    // The first probe came at the check's start. Probe 51 goes out half a second later and
+    // probe 50 10 ms sooner: answering from halfway between leaves no doubt which comes first.
+    std::this_thread::sleep_until(far_end.ReceiveTimes().front() + 495ms);
     far_end.SetMode(FarEnd::Mode::kEcho);
   });
   const DirectRun run = RunCheck({"--json", "--passes=150", far_end.DevicePath()});
@@ -173,12 +174,12 @@ TEST(Check, AFarEndThatStartsAnsweringAfterHalfASecondIsReportedAtThatPass) {
   const nlohmann::json& line = report[0];
   EXPECT_EQ(line.at("first_verdict"), "short");
   EXPECT_EQ(line.at("changed_to"), "sending");
-  // Probe 51 is the first sent at or after 0.5 s; a pass that is late only moves it on, and the
-  // far end's own wake-up may come later still on a loaded machine.
+  // Pass 51 on time; on a loaded machine a late pass shifts the check's grid later (the change
+  // comes sooner) and a late far end answers later (it comes later), each by a pass per 10 ms.
   const auto changed_at = line.at("changed_at_pass").get<int>();
-  EXPECT_GE(changed_at, 48) << line.dump();
-  EXPECT_LE(changed_at, 80) << line.dump();
-  EXPECT_GE(Count(line, "short"), 47u) << line.dump();
+  EXPECT_GE(changed_at, 46) << line.dump();
+  EXPECT_LE(changed_at, 60) << line.dump();
+  EXPECT_GE(Count(line, "short"), 45u) << line.dump();
   // Its answers come within the pass: nothing here is slow.
   EXPECT_TRUE(line.at("explanation").is_null()) << line.dump();
 }
