@@ -93,10 +93,9 @@ class Parser {
 
   std::optional<platform::Refusal> Line(int com, const dos::LineChoice& choice) {
     const std::string name = NameOf(choice);
-    if (name.empty())
-      return platform::Refuse(
-          "a line name is empty; name a device path, "
-          "loopback or none.");
+    if (name.empty()) {
+      return platform::Refuse("a line name is empty; name a device path, loopback or none.");
+    }
     for (const CheckLine& line : options_.lines) {
       if (line.name == name) {
         return platform::Refuse("line " + name + " is named twice; name each line once.");
@@ -109,8 +108,8 @@ class Parser {
   platform::Result<CheckOptions> Finish() {
     if (options_.lines.empty()) {
       return platform::Refuse(
-          "--check needs a line to check: a device path, loopback or none, "
-          "as in prostokat --check /dev/ttyUSB0.");
+          "--check needs a line to check: a device path, loopback or none, as "
+          "in prostokat --check /dev/ttyUSB0.");
     }
     return std::move(options_);
   }
