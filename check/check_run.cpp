@@ -62,7 +62,7 @@ bool CheckRun::Run() {
       break;
     }
     const WaitClock::time_point end = WaitClock::now();
-    for (const auto& prober : probers_) prober->EndPass(end);
+    for (const auto& prober : probers_) prober->EndPass();
     ++passes;
     slot += kPassPeriod;
     if (status_ != nullptr && end >= next_status) {

@@ -19,8 +19,7 @@ void LineProber::StartPass() {
   answers_.Sent(sent);
 }
 
-void LineProber::EndPass(WaitClock::time_point now) {
-  TakeInput(now);
+void LineProber::EndPass() {
   // The screen program's count is a 16-bit word; any number of bytes above zero reads the same.
   const auto count = static_cast<std::int16_t>(
       std::min<std::uint64_t>(received_, std::numeric_limits<std::int16_t>::max()));
@@ -43,13 +42,14 @@ void LineProber::TakeInput(WaitClock::time_point now) {
   // wire) had it there at that moment, however late the wait woke for it.
   const auto due = line_.NextWakeTime();
   const WaitClock::time_point arrival = due && *due <= now ? *due : now;
-  for (;;) {
-    const std::size_t count = line_.Receive(buffer_);
+  std::size_t count;
+  do {
+    count = line_.Receive(buffer_);
     if (count == 0) return;
     if (received_ == 0) first_byte_ = buffer_[0];
     received_ += count;
     answers_.Arrived(arrival, count, record_.round_trips);
-  }
+  } while (count == buffer_.size());  // less than a buffer's worth was all there was
 }
 
 }  // namespace check

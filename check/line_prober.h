@@ -1,8 +1,8 @@
 #pragma once
 // One line under the check's probe: the screen program's pass without its screen. At the start
-// of a pass the count of what came back is reset and 0x55 is written; whatever the line gives
-// until the pass's end counts for it; at the end the screen program's own judgement gives the
-// verdict. Every byte that comes back is timed against the probe it answers.
+// of a pass the count of what came back is reset and 0x55 is written; whatever the wait takes in
+// from the line until the pass's end counts for it; at the end the screen program's own
+// judgement gives the verdict. Every byte that comes back is timed against the probe it answers.
 
 #include <array>
 #include <cstdint>
@@ -20,8 +20,9 @@ class LineProber final : public Watched {
   LineProber(line::Line& line, LineRecord& record);
 
   void StartPass();
-  // What came in by `now` counts for this pass; then its verdict goes to the record.
-  void EndPass(WaitClock::time_point now);
+  // The verdict on what came in since the start, to the record. The wait has taken in what
+  // arrived up to its deadline: input its poll saw, and what a timed line had due by then.
+  void EndPass();
   // The modem inputs as the line reports them now.
   void ReadModemInputs();
 

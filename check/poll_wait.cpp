@@ -21,7 +21,11 @@ timespec ToTimespec(WaitClock::duration duration) {
 bool PollWait::WaitUntil(WaitClock::time_point deadline) {
   while (!end_asked_) {
     const WaitClock::time_point now = WaitClock::now();
-    if (now >= deadline) return true;
+    if (now >= deadline) {
+      // Whatever was due by the deadline counts before it, however late the wake-up came.
+      AttendDue(now);
+      return true;
+    }
     WaitClock::time_point wake = deadline;
     for (const Watched* item : watched_) {
       if (const auto moment = item->NextWakeTime()) wake = std::min(wake, *moment);
