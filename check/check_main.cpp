@@ -9,10 +9,10 @@
 
 #include "check/check_options.h"
 #include "check/check_run.h"
-#include "check/poll_wait.h"
 #include "platform/dos/exit_chain.h"
 #include "platform/dos/open_line.h"
 #include "platform/dos/signals.h"
+#include "platform/dos/wait.h"
 
 namespace check {
 
@@ -50,23 +50,24 @@ class HeldLines {
 
 }  // namespace
 
-platform::Result<int> CheckMain(const dos::PlatformOptions& platform_options) {
+platform::Result<int> CheckMain(const dos::PlatformOptions& platform_options,
+                                std::string_view name) {
   const auto options = ParseCheckOptions(platform_options.program_arguments, platform_options.com);
   if (!options) return platform::Refuse(options.Why());
 
   HeldLines held;
-  for (const CheckLine& check_line : options->lines) {
-    std::string error;
-    auto line = dos::OpenLine(check_line.choice, error);
-    if (!line) return platform::Refuse(error);
-    held.Lines().push_back(std::move(line));
+  for (const CheckLine& check_line : options.Value().lines) {
+    auto line = dos::OpenLine(check_line.choice, name);
+    if (!line) return platform::Refuse(line.Why());
+    held.Lines().push_back(std::move(line).Value());
   }
 
   // Passes are timed to the microsecond; the default timer slack of 50 us would show in every
   // period.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  dos::SignalPipe signals;
-  PollWait wait(signals);
+  auto signals = dos::SignalPipe::Install();
+  if (!signals) return platform::Refuse(signals.Why());
+  dos::Wait wait(*signals.Value());
   return RunCheck(options.Value(), held.Lines(), wait, stdout,
                   isatty(STDERR_FILENO) ? stderr : nullptr);
 }

@@ -38,8 +38,10 @@ LineRecord RecordFor(const CheckLine& line) {
 }  // namespace
 
 CheckRun::CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
-                   PassWait& wait, std::FILE* status)
+                   dos::Wait& wait, std::FILE* status)
     : planned_(options.passes), wait_(wait), status_(status) {
+  // A request to end (Ctrl-C, SIGTERM, SIGHUP) ends the passes, and the report still follows.
+  wait_.OnEndRequest([](int) {});
   records_.reserve(options.lines.size());
   for (const CheckLine& line : options.lines) records_.push_back(RecordFor(line));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -51,17 +53,17 @@ CheckRun::CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<
 bool CheckRun::Run() {
   bool ended_early = false;
   std::uint64_t passes = 0;
-  WaitClock::time_point slot = WaitClock::now();
-  WaitClock::time_point next_status = slot;
+  dos::WaitClock::time_point slot = dos::WaitClock::now();
+  dos::WaitClock::time_point next_status = slot;
   while (planned_ == 0 || passes < planned_) {
-    const WaitClock::time_point start = WaitClock::now();
+    const dos::WaitClock::time_point start = dos::WaitClock::now();
     if (start - slot > kLateStart) slot = start;
     for (const auto& prober : probers_) prober->StartPass();
-    if (!wait_.WaitUntil(slot + kProbeWait)) {
+    if (wait_.WaitUntil(slot + kProbeWait) != dos::Wait::Woke::kDeadline) {
       ended_early = true;
       break;
     }
-    const WaitClock::time_point end = WaitClock::now();
+    const dos::WaitClock::time_point end = dos::WaitClock::now();
     for (const auto& prober : probers_) prober->EndPass();
     ++passes;
     slot += kPassPeriod;
@@ -82,7 +84,7 @@ void CheckRun::ShowStatus(std::uint64_t passes) {
 }
 
 int RunCheck(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
-             PassWait& wait, std::FILE* report, std::FILE* status) {
+             dos::Wait& wait, std::FILE* report, std::FILE* status) {
   CheckRun run(options, lines, wait, status);
   const bool interrupted = !run.Run();
   const std::string text = options.json ? JsonReport(run.Records(), interrupted)

@@ -10,7 +10,7 @@
 #include "check/check_options.h"
 #include "check/line_prober.h"
 #include "check/line_record.h"
-#include "check/pass_wait.h"
+#include "platform/dos/wait.h"
 #include "platform/line/line.h"
 
 namespace check {
@@ -20,7 +20,7 @@ class CheckRun {
   // `lines` are open, one for each of `options.lines` and in their order, and outlive the run.
   // `status`: where the status line is kept up to date, nullptr for none.
   CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
-           PassWait& wait, std::FILE* status);
+           dos::Wait& wait, std::FILE* status);
 
   // false when the run was asked to end before its last pass.
   bool Run();
@@ -30,7 +30,7 @@ class CheckRun {
   void ShowStatus(std::uint64_t passes);
 
   std::uint64_t planned_;
-  PassWait& wait_;
+  dos::Wait& wait_;
   std::FILE* status_;
   std::vector<LineRecord> records_;  // never resized after construction: probers point into it
   std::vector<std::unique_ptr<LineProber>> probers_;
@@ -38,6 +38,6 @@ class CheckRun {
 
 // Runs the check and prints its report on `report`; the exit code of the check.
 int RunCheck(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
-             PassWait& wait, std::FILE* report, std::FILE* status);
+             dos::Wait& wait, std::FILE* report, std::FILE* status);
 
 }  // namespace check

@@ -14,7 +14,7 @@ LineProber::LineProber(line::Line& line, LineRecord& record) : line_(line), reco
 void LineProber::StartPass() {
   received_ = 0;
   first_byte_ = 0;
-  const WaitClock::time_point sent = WaitClock::now();
+  const dos::WaitClock::time_point sent = dos::WaitClock::now();
   line_.Send(app::ProbeByte);
   answers_.Sent(sent);
 }
@@ -28,20 +28,20 @@ void LineProber::EndPass() {
 
 void LineProber::ReadModemInputs() { record_.modem = line_.ReadModemStatus(); }
 
-std::optional<WaitClock::time_point> LineProber::NextWakeTime() const {
+std::optional<dos::WaitClock::time_point> LineProber::NextWakeTime() const {
   return line_.NextWakeTime();
 }
 
-void LineProber::Attend(short, WaitClock::time_point now) {
+void LineProber::Attend(short, dos::WaitClock::time_point now) {
   line_.Service();
   TakeInput(now);
 }
 
-void LineProber::TakeInput(WaitClock::time_point now) {
+void LineProber::TakeInput(dos::WaitClock::time_point now) {
   // A line that said when its input would be there (the loopback plug's byte coming off the
   // wire) had it there at that moment, however late the wait woke for it.
   const auto due = line_.NextWakeTime();
-  const WaitClock::time_point arrival = due && *due <= now ? *due : now;
+  const dos::WaitClock::time_point arrival = due && *due <= now ? *due : now;
   std::size_t count;
   do {
     count = line_.Receive(buffer_);

@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "check/line_record.h"
-#include "check/pass_wait.h"
 #include "check/probe_answers.h"
+#include "platform/dos/watched.h"
 #include "platform/line/line.h"
 
 namespace check {
 
-class LineProber final : public Watched {
+class LineProber final : public dos::Watched {
  public:
   // Sets the line as the screen program's driver sets its port: 9600 8N1, DTR and RTS up.
   LineProber(line::Line& line, LineRecord& record);
@@ -28,11 +28,11 @@ class LineProber final : public Watched {
 
   int WaitDescriptor() const override { return line_.WaitDescriptor(); }
   short WaitEvents() const override { return line_.WaitEvents(); }
-  std::optional<WaitClock::time_point> NextWakeTime() const override;
-  void Attend(short revents, WaitClock::time_point now) override;
+  std::optional<dos::WaitClock::time_point> NextWakeTime() const override;
+  void Attend(short revents, dos::WaitClock::time_point now) override;
 
  private:
-  void TakeInput(WaitClock::time_point now);
+  void TakeInput(dos::WaitClock::time_point now);
 
   line::Line& line_;
   LineRecord& record_;

@@ -4,6 +4,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/line/host_serial_line.h"
 #include "platform/line/loopback_plug.h"
 #include "platform/line/no_line.h"
@@ -12,8 +14,7 @@ namespace dos {
 
 namespace {
 
-// The terminal the program runs in is the user's own: as a line it would take their keys and
-// write into their screen.
+// A line on the terminal the screen is drawn on would take the keys and scramble the screen.
 bool IsOwnTerminal(const std::string& device) {
   struct stat line_status {};
   struct stat terminal_status {};
@@ -27,25 +28,25 @@ bool IsOwnTerminal(const std::string& device) {
 
 }  // namespace
 
-std::unique_ptr<line::Line> OpenLine(const LineChoice& choice, std::string& error) {
+platform::Result<std::unique_ptr<line::Line>> OpenLine(const LineChoice& choice,
+                                                       std::string_view program_name) {
+  using Opened = std::unique_ptr<line::Line>;
   switch (choice.kind) {
     case LineKind::kLoopback:
-      return std::make_unique<line::LoopbackPlug>();
+      return Opened(std::make_unique<line::LoopbackPlug>());
     case LineKind::kNone:
-      return std::make_unique<line::NoLine>();
-    case LineKind::kDevice: {
-      if (IsOwnTerminal(choice.device)) {
-        error = choice.device +
-                " is the terminal prostokat runs in; name the serial device to test instead.";
-        return nullptr;
-      }
-      line::HostSerialLine::OpenFailure failure;
-      auto device = line::HostSerialLine::Open(choice.device, failure);
-      if (!device) error = failure.sentence;
-      return device;
-    }
+      return Opened(std::make_unique<line::NoLine>());
+    case LineKind::kDevice:
+      break;
   }
-  return nullptr;
+  if (IsOwnTerminal(choice.device)) {
+    return platform::Refuse(choice.device + " is the terminal " + std::string(program_name) +
+                            " runs in; name the serial device to test instead.");
+  }
+  auto device =
+      line::HostSerialLine::Open(choice.device, {.program_name = std::string(program_name)});
+  if (!device) return platform::Refuse(device.Why());
+  return Opened(std::move(device).Value());
 }
 
 }  // namespace dos

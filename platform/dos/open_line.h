@@ -1,16 +1,19 @@
 #pragma once
-// A line as every start opens it, the screen program's and the line check's alike: the same
-// rules, the same refusals, and what it takes given back when the line goes.
+// A line as every start opens it, by its name on the command line, with the same rules and
+// refusals for every program on this machine: a device is refused when it is the terminal the
+// program runs in, or when the line itself refuses it (the console, a device in use, ...).
 
 #include <memory>
-#include <string>
+#include <string_view>
 
 #include "platform/dos/command_line.h"
 #include "platform/line/line.h"
+#include "platform/result.h"
 
 namespace dos {
 
-// nullptr, with the one sentence for the user in `error`, when the line cannot be used.
-std::unique_ptr<line::Line> OpenLine(const LineChoice& choice, std::string& error);
+// Refused with the sentence for the user, which calls the program `program_name`.
+platform::Result<std::unique_ptr<line::Line>> OpenLine(const LineChoice& choice,
+                                                       std::string_view program_name);
 
 }  // namespace dos

@@ -9,8 +9,8 @@
 
 #include <thread>
 
-#include "check/poll_wait.h"
 #include "platform/dos/signals.h"
+#include "platform/dos/wait.h"
 #include "platform/line/host_serial_line.h"
 #include "platform/line/loopback_plug.h"
 #include "platform/line/no_line.h"
@@ -43,14 +43,14 @@ class CheckRunTest : public testing::Test {
     } else if (choice.kind == dos::LineKind::kNone) {
       lines.push_back(std::make_unique<line::NoLine>());
     } else {
-      line::HostSerialLine::OpenFailure failure;
-      lines.push_back(line::HostSerialLine::Open(name, failure));
-      ASSERT_TRUE(lines.back()) << failure.sentence;
+      auto device = line::HostSerialLine::Open(name);
+      ASSERT_TRUE(device) << device.Why();
+      lines.push_back(std::move(device).Value());
     }
   }
 
-  dos::SignalPipe signals;
-  PollWait wait{signals};
+  std::unique_ptr<dos::SignalPipe> signals = dos::SignalPipe::Install().Value();
+  dos::Wait wait{*signals};
   CheckOptions options;
   std::vector<std::unique_ptr<line::Line>> lines;
 };
