@@ -10,15 +10,16 @@
 #include <memory>
 #include <vector>
 
-#include "tests/platform/line/pty_pair.h"
-#include "tests/platform/line/temp_dir.h"
+#include "tests/platform/line/line_wait.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using line::Clock;
 using line::HostSerialLine;
-using line_test::PtyPair;
 using line_test::ReceiveFromLine;
+using testing_support::PtyPair;
 using Bytes = std::vector<std::uint8_t>;
 
 std::unique_ptr<HostSerialLine> OpenOrFail(const std::string& path,
@@ -139,7 +140,7 @@ class HostSerialLineHangUp : public ::testing::Test {
     line_->Service();
   }
 
-  line_test::TempDir dir_;
+  testing_support::TempDir dir_;
   PtyPair first_;
   PtyPair second_;
   std::filesystem::path link_;
@@ -218,7 +219,7 @@ namespace {
 // Its number goes to the next pty opened anywhere, so reopening the node could take over
 // somebody's terminal.
 TEST(HostSerialLine, APtyNamedByItsOwnNodeStaysSilentForGoodAfterAHangUp) {
-  line_test::PtyPair pty;
+  testing_support::PtyPair pty;
   Clock::time_point now = Clock::now();
   auto opened = HostSerialLine::Open(pty.SlavePath(), {.now = [&now] { return now; }});
   ASSERT_TRUE(opened) << opened.Why();
