@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -21,6 +20,7 @@
 
 #include "tests/support/far_end.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -46,10 +46,9 @@ void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 class CheckEndedBySignal : public testing::TestWithParam<Ending> {};
 
 TEST_P(CheckEndedBySignal, StopsThePassesAndStillPrintsTheReport) {
-  char directory[] = "/tmp/prostokat-check-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  const std::filesystem::path report = std::filesystem::path(directory) / "report";
-  const std::filesystem::path errors = std::filesystem::path(directory) / "errors";
+  const testing_support::TempDir directory;
+  const std::filesystem::path report = directory.Path() / "report";
+  const std::filesystem::path errors = directory.Path() / "errors";
   FarEnd far_end(FarEnd::Mode::kSilent);
 
   posix_spawn_file_actions_t files;
@@ -83,7 +82,6 @@ TEST_P(CheckEndedBySignal, StopsThePassesAndStillPrintsTheReport) {
   EXPECT_EQ(line.at("interrupted"), true);
   EXPECT_GE(line.at("passes").get<int>(), 19) << "the pass under way when the end came is left out";
   EXPECT_EQ(line.at("short"), line.at("passes"));
-  std::filesystem::remove_all(directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckEndedBySignal,

@@ -3,7 +3,6 @@
 // and the status line gone before the shell gets its terminal back.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/program_under_test.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -40,10 +40,9 @@ std::optional<int> StatusPass(const ScreenCapture& screen) {
 }
 
 TEST(CheckOnATerminal, TheStatusLineIsKeptUpToDateAndCtrlCEndsWithTheReport) {
-  char directory[] = "/tmp/prostokat-check-XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  const std::filesystem::path report = std::filesystem::path(directory) / "report";
-  const std::filesystem::path done = std::filesystem::path(directory) / "done";
+  const testing_support::TempDir directory;
+  const std::filesystem::path report = directory.Path() / "report";
+  const std::filesystem::path done = directory.Path() / "done";
   // The shell outlives the Ctrl-C that goes to the whole foreground group, to record the end.
   TmuxSession terminal("trap : INT; " + ShellQuote(testing_support::ProstokatBinary()) +
                        " --check --passes=0 loopback none > " + report.string() +
@@ -74,7 +73,6 @@ TEST(CheckOnATerminal, TheStatusLineIsKeptUpToDateAndCtrlCEndsWithTheReport) {
   EXPECT_NE(text.find(" (interrupted): Sending "), std::string::npos) << text;
   EXPECT_NE(text.find("\nnone\n"), std::string::npos) << text;
   EXPECT_FALSE(terminal.Capture().Contains("pass ")) << terminal.Capture().Dump();
-  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

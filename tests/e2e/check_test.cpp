@@ -184,6 +184,25 @@ TEST(Check, AFarEndThatStartsAnsweringAfterHalfASecondIsReportedAtThatPass) {
   EXPECT_TRUE(line.at("explanation").is_null()) << line.dump();
 }
 
+TEST(Check, AnEchoFifteenMillisecondsLateIsSlowNotShort) {
+  FarEnd far_end(FarEnd::Mode::kEcho);
+  far_end.SetAnswerDelay(15ms);
+  const DirectRun run = RunCheck({"--json", "--passes=50", far_end.DevicePath()});
+  EXPECT_EQ(run.exit_status, 1) << "the first pass has nothing back yet";
+  const auto report = ParseReport(run.standard_output);
+  ASSERT_EQ(report.size(), 1u) << run.standard_output;
+  const nlohmann::json& line = report[0];
+  EXPECT_EQ(line.at("first_verdict"), "short");
+  EXPECT_GE(Count(line, "short"), 1u);
+  // Each answer is timed from the probe it answers, not from the one before it.
+  EXPECT_GE(line.at("round_trip_ms").at("median").get<double>(), 15.0) << line.dump();
+  const std::string why = line.at("explanation").get<std::string>();
+  EXPECT_TRUE(why.starts_with("Slow, not short:")) << why;
+  EXPECT_NE(why.find("/sys/bus/usb-serial/devices/"), std::string::npos) << why;
+  EXPECT_NE(why.find("latency_timer"), std::string::npos) << why;
+  EXPECT_NE(why.find("write 1 to"), std::string::npos) << why;
+}
+
 struct BadInput {
   const char* name;
   std::vector<std::string> arguments;
