@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -36,13 +34,6 @@ struct EchoLine {
   PtyPair pty{PtyPair::Kind::kRaw};
   PtyRecorder recorder;
 };
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The number after `"key":` at or after `from` in a JSON Lines report; nullopt when absent or
 // null. The benchmark reads its own program's report and needs no more than this.
@@ -93,7 +84,7 @@ std::optional<double> ReportedRoundTrip(const Settings& settings, const std::str
   ChildProcess check(CheckLaunch(settings, {"--passes=" + std::to_string(kRoundTripPasses), line},
                                  files.Input(), files.Report()));
   check.WaitForExit(kEndTimeout + kPassPeriod * kRoundTripPasses);
-  const std::string report = Slurp(files.Path());
+  const std::string report = testing_support::ReadWholeFile(files.Path());
   const std::size_t trips = report.find("\"round_trip_ms\":");
   if (trips == std::string::npos) return std::nullopt;
   return NumberAfter(report, "median", trips);
@@ -142,7 +133,7 @@ CheckPaceRun RunCheckPace(const Settings& settings, std::size_t lines) {
   check.Signal(SIGTERM);
   const auto status = check.WaitForExit(kEndTimeout);
   run.ending = status ? DescribeWaitStatus(*status) : "did not end";
-  const std::string report = Slurp(files.Path());
+  const std::string report = testing_support::ReadWholeFile(files.Path());
   for (std::size_t at = report.find("\"short\":"); at != std::string::npos;
        at = report.find("\"short\":", at + 1)) {
     run.passes_not_sending +=

@@ -10,12 +10,13 @@ std::string LatencyTimerFile(const std::string& adapter) {
 
 std::optional<std::string> Explanation(const LineRecord& record) {
   const auto longest = record.round_trips.Max();
-  if (record.verdicts.Of(app::Verdict::kShort) == 0 || !longest || *longest <= kProbeWait) {
-    return std::nullopt;
-  }
-  const std::string late = "Slow, not short: its answers come back up to " +
-                           Milliseconds(*longest, 1) + " ms after the probe, later than the " +
-                           std::to_string(kProbeWait.count()) + " ms a pass waits for them";
+  if (record.short_passes_answered_late == 0 || !longest) return std::nullopt;
+  const std::uint64_t passes = record.short_passes_answered_late;
+  const std::string late =
+      "Slow, not short: " + std::to_string(passes) +
+      (passes == 1 ? " Short pass had its answer" : " Short passes had their answers") +
+      " come back later than the " + std::to_string(kProbeWait.count()) +
+      " ms a pass waits (up to " + Milliseconds(*longest, 1) + " ms after the probe)";
   if (!record.usb_adapter.empty()) {
     return late + ", as a USB adapter's latency timer (16 ms by default) holds them; write 1 to " +
            LatencyTimerFile(record.usb_adapter) + ".";

@@ -11,7 +11,7 @@
 
 namespace check {
 
-// nullopt when the round trips explain nothing.
+// nullopt when no Short pass had its answer come after all.
 std::optional<std::string> Explanation(const LineRecord& record);
 
 // Where the latency timer of the USB serial adapter `adapter` (ttyUSB0) is set.

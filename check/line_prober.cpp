@@ -23,7 +23,9 @@ void LineProber::EndPass() {
   // The screen program's count is a 16-bit word; any number of bytes above zero reads the same.
   const auto count = static_cast<std::int16_t>(
       std::min<std::uint64_t>(received_, std::numeric_limits<std::int16_t>::max()));
-  record_.verdicts.Add(app::JudgeLine(count, first_byte_));
+  const app::Verdict verdict = app::JudgeLine(count, first_byte_);
+  record_.verdicts.Add(verdict);
+  if (verdict == app::Verdict::kShort) answers_.JudgedShort();
 }
 
 void LineProber::ReadModemInputs() { record_.modem = line_.ReadModemStatus(); }
@@ -48,7 +50,7 @@ void LineProber::TakeInput(dos::WaitClock::time_point now) {
     if (count == 0) return;
     if (received_ == 0) first_byte_ = buffer_[0];
     received_ += count;
-    answers_.Arrived(arrival, count, record_.round_trips);
+    record_.short_passes_answered_late += answers_.Arrived(arrival, count, record_.round_trips);
   } while (count == buffer_.size());  // less than a buffer's worth was all there was
 }
 

@@ -49,6 +49,8 @@ struct LineRecord {
   std::string usb_adapter;  // the adapter's kernel name (ttyUSB0) when the line is one
   VerdictTally verdicts;
   RoundTrips round_trips;
+  // Short passes whose own probe was answered after all, later than the pass waited.
+  std::uint64_t short_passes_answered_late = 0;
   std::optional<line::ModemStatus> modem;  // nullopt: the line does not report them
 };
 

@@ -26,14 +26,23 @@ class ProbeAnswers {
   static constexpr std::chrono::milliseconds kLongestRoundTrip{100};
 
   void Sent(Clock::time_point when);
+  // The latest probe's pass was judged Short with its answer still to come.
+  void JudgedShort();
   // `count` bytes came in at `when`; the round trip of each probe they answer goes to `trips`.
   // A byte that no probe waits for (noise, a second byte of one answer) answers nothing.
-  void Arrived(Clock::time_point when, std::size_t count, RoundTrips& trips);
+  // Returns how many of the probes answered had their pass judged Short: answers that came
+  // too late for it.
+  std::size_t Arrived(Clock::time_point when, std::size_t count, RoundTrips& trips);
 
  private:
+  struct Waiting {
+    Clock::time_point sent;
+    bool judged_short = false;
+  };
+
   void ForgetLost(Clock::time_point now);
 
-  std::deque<Clock::time_point> waiting_;
+  std::deque<Waiting> waiting_;
   std::optional<Clock::time_point> last_heard_;  // the last arrival, or the first probe
 };
 

@@ -46,6 +46,18 @@ TEST(ProbeAnswers, AnswersLaterThanTheNextProbeAreTimedFromTheProbesTheyAnswer) 
   EXPECT_NEAR(median.count(), 15.0, 0.15);
 }
 
+TEST(ProbeAnswers, TellsWhichAnswersCameTooLateForAPassJudgedShort) {
+  ProbedLine line;  // an echo 15 ms late: the first pass is judged before its answer comes
+  line.ProbeAt(milliseconds(0));
+  line.answers.JudgedShort();
+  line.ProbeAt(milliseconds(10));
+  EXPECT_EQ(line.answers.Arrived(line.At(milliseconds(15)), 1, line.trips), 1u);
+  EXPECT_EQ(line.answers.Arrived(line.At(milliseconds(25)), 1, line.trips), 0u)
+      << "the second pass got the first one's answer in time and was not Short";
+  line.ProbeAt(milliseconds(20));
+  EXPECT_EQ(line.answers.Arrived(line.At(milliseconds(21)), 1, line.trips), 0u);
+}
+
 TEST(ProbeAnswers, BytesHeldByALatencyTimerAnswerTheOldestProbesFirst) {
   ProbedLine line;  // probes at 0 and 10 ms, both answers handed over together at 16 ms
   line.ProbeAt(milliseconds(0));

@@ -30,7 +30,9 @@ LineRecord Record(const std::string& name, const std::vector<Verdict>& verdicts,
 LineRecord SlowEcho(const std::string& name) {
   std::vector<Verdict> verdicts(100, Verdict::kSending);
   verdicts[0] = Verdict::kShort;
-  return Record(name, verdicts, std::vector<microseconds>(99, microseconds(15'020)));
+  LineRecord record = Record(name, verdicts, std::vector<microseconds>(99, microseconds(15'020)));
+  record.short_passes_answered_late = 1;
+  return record;
 }
 
 LineRecord Loopback() {
@@ -46,7 +48,8 @@ TEST(Explanation, ALineAnsweringAfterTheWindowIsSlowNotShort) {
   adapter.usb_adapter = "ttyUSB3";
   const auto why = Explanation(adapter);
   ASSERT_TRUE(why);
-  EXPECT_TRUE(why->starts_with("Slow, not short:")) << *why;
+  EXPECT_TRUE(why->starts_with("Slow, not short: 1 Short pass had its answer come back later"))
+      << *why;
   EXPECT_NE(why->find("15.0 ms"), std::string::npos) << *why;
   EXPECT_NE(why->find("write 1 to /sys/bus/usb-serial/devices/ttyUSB3/latency_timer."),
             std::string::npos)
@@ -58,13 +61,23 @@ TEST(Explanation, ALineAnsweringAfterTheWindowIsSlowNotShort) {
   EXPECT_NE(pty_why->find("latency_timer"), std::string::npos) << *pty_why;
 }
 
-TEST(Explanation, NothingToExplainWhenTheRoundTripsFitTheWindowOrNoPassWasShort) {
+TEST(Explanation, NothingToExplainWhenNoShortPassWasAnsweredLate) {
   EXPECT_FALSE(Explanation(Loopback()));
-  EXPECT_FALSE(
-      Explanation(Record("/dev/pts/1", {Verdict::kShort, Verdict::kSending}, {microseconds(900)})));
   EXPECT_FALSE(Explanation(Record("none", {Verdict::kShort, Verdict::kShort}, {})));
+  // Silent first, then answering; one answer late, but for a pass that got it in time anyway.
   EXPECT_FALSE(Explanation(
-      Record("/dev/pts/2", {Verdict::kSending, Verdict::kSending}, {microseconds(12'000)})));
+      Record("/dev/pts/2", {Verdict::kShort, Verdict::kSending}, {microseconds(10'030)})));
+}
+
+TEST(Explanation, CountsTheShortPassesAnsweredLate) {
+  LineRecord record = SlowEcho("/dev/pts/5");
+  record.short_passes_answered_late = 3;
+  const auto why = Explanation(record);
+  ASSERT_TRUE(why);
+  EXPECT_TRUE(
+      why->starts_with("Slow, not short: 3 Short passes had their answers come back "
+                       "later than the 10 ms a pass waits (up to 15.0 ms after the probe)"))
+      << *why;
 }
 
 TEST(TextReport, OneBlockPerLineInTheOrderNamed) {

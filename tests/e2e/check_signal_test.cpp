@@ -11,10 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,13 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::FarEnd;
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 struct Ending {
   const char* name;
@@ -76,8 +67,8 @@ TEST_P(CheckEndedBySignal, StopsThePassesAndStillPrintsTheReport) {
   // The device is given back as it was found: unlocked, at its own speed.
   EXPECT_FALSE(far_end.SlaveIsLocked());
   EXPECT_EQ(far_end.SlaveSpeed(), B1200);
-  EXPECT_EQ(Slurp(errors), "");
-  const nlohmann::json line = nlohmann::json::parse(Slurp(report));
+  EXPECT_EQ(testing_support::ReadWholeFile(errors), "");
+  const nlohmann::json line = nlohmann::json::parse(testing_support::ReadWholeFile(report));
   EXPECT_EQ(line.at("line"), far_end.DevicePath());
   EXPECT_EQ(line.at("interrupted"), true);
   EXPECT_GE(line.at("passes").get<int>(), 19) << "the pass under way when the end came is left out";

@@ -6,9 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -22,13 +20,6 @@ using namespace std::chrono_literals;
 using testing_support::ScreenCapture;
 using testing_support::ShellQuote;
 using testing_support::TmuxSession;
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The pass count of the status line on `screen`, nullopt when none shows.
 std::optional<int> StatusPass(const ScreenCapture& screen) {
@@ -60,15 +51,18 @@ TEST(CheckOnATerminal, TheStatusLineIsKeptUpToDateAndCtrlCEndsWithTheReport) {
       },
       10s);
   ASSERT_TRUE(later) << "the status line stood still at pass " << *first_pass;
-  EXPECT_EQ(Slurp(report), "") << "nothing on standard output until the report";
+  EXPECT_EQ(testing_support::ReadWholeFile(report), "")
+      << "nothing on standard output until the report";
 
   terminal.SendKeys({"C-c"});
   const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (Slurp(done).empty() && std::chrono::steady_clock::now() < give_up) {
+  while (testing_support::ReadWholeFile(done).empty() &&
+         std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(20ms);
   }
-  EXPECT_EQ(Slurp(done), "status=1\n") << "no line may be Short for exit code 0";
-  const std::string text = Slurp(report);
+  EXPECT_EQ(testing_support::ReadWholeFile(done), "status=1\n")
+      << "no line may be Short for exit code 0";
+  const std::string text = testing_support::ReadWholeFile(report);
   EXPECT_TRUE(text.starts_with("loopback\n  passes      ")) << text;
   EXPECT_NE(text.find(" (interrupted): Sending "), std::string::npos) << text;
   EXPECT_NE(text.find("\nnone\n"), std::string::npos) << text;
