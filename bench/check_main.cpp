@@ -20,7 +20,7 @@
 namespace {
 
 constexpr double kGridMs = 10.0;
-constexpr double kP99SlackMs = 0.5;
+constexpr double kP99SlackMs = 0.5;  // over the floor loop's own p99 in the same window
 constexpr double kStartTargetMs = 5.0;
 constexpr double kLoopbackWireMs = 10.0 / 9600.0 * 1000.0;  // ten bit times at 9600 bit/s
 constexpr double kLoopbackSlackMs = 0.1;
@@ -50,6 +50,7 @@ CheckSettings ParseSettings(int argc, char** argv) {
   const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
   CheckSettings settings;
   settings.common.program = (here / ".." / "app" / "prostokat").lexically_normal();
+  settings.common.floor_loop = here / "floor_loop";
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--passes") {
@@ -104,12 +105,15 @@ void AddPace(bench::ReportTable& table, const std::string& name, const bench::Ch
   table.Add("probe period, " + name + ": median" + which,
             bench::Format("%.3f ms = %.4f × grid", worst.median_ms, ratio), "1.000 × 10 ms",
             std::abs(ratio - 1.0) < 0.0005);
+  const double p99_limit = run.floor.pace.p99_ms + kP99SlackMs;
   table.Add("probe period, " + name + ": p99" + which, bench::Format("%.3f ms", worst.p99_ms),
-            bench::Format("≤ %.1f ms", kGridMs + kP99SlackMs),
-            worst.p99_ms <= kGridMs + kP99SlackMs);
+            bench::Format("≤ floor + 0.5 = %.3f ms", p99_limit), worst.p99_ms <= p99_limit);
   table.Add("probe period, " + name + ": max" + which,
             bench::Format("%.3f ms (%.0f periods a line)", worst.max_ms,
                           static_cast<double>(run.lines.front().pace.count)));
+  table.Add("floor loop beside it (" + name + "): period median / p99 / max",
+            bench::Format("%.3f ms / %.3f ms / ", run.floor.pace.median_ms, run.floor.pace.p99_ms) +
+                bench::Format("%.3f ms", run.floor.pace.max_ms));
   table.Add("passes not Sending, " + name,
             std::to_string(run.passes_not_sending) + ", " + run.ending);
 }

@@ -121,12 +121,19 @@ CheckPaceRun RunCheckPace(const Settings& settings, std::size_t lines) {
   }
   Files files;
   ChildProcess check(CheckLaunch(settings, words, files.Input(), files.Report()));
+  const EchoLine floor_line(settings);
+  ChildProcess floor({{settings.floor_loop, "--read-echo"}, {}, floor_line.pty.Slave(), -1, false});
   std::vector<Prober> probers;
   for (const auto& far_end : far_ends) {
     probers.push_back({&far_end->recorder, nullptr, check.Pid(), CpuScope::kOwn});
   }
+  probers.push_back({&floor_line.recorder, nullptr, floor.Pid(), CpuScope::kOwn});
   CheckPaceRun run;
   run.lines = MeasureSteady(probers, settings);
+  run.floor = run.lines.back();
+  run.lines.pop_back();
+  floor.Signal(SIGTERM);
+  floor.WaitForExit(kEndTimeout);
   // One process probes every line: its processor time is counted once, not once a line.
   run.cpu_percent = run.lines.front().cpu_percent;
   run.scheduled_percent = run.lines.front().scheduled_percent;

@@ -12,10 +12,12 @@
 
 namespace bench {
 
-// The check probing `lines` echoing ptys until told to end.
+// The check probing `lines` echoing ptys until told to end, and beside it, over the same window,
+// the floor loop with an echoing far end of its own.
 struct CheckPaceRun {
   std::vector<SteadyWindow> lines;  // one per line, over the same window
-  double cpu_percent = 0;           // of one core, the whole process
+  SteadyWindow floor;
+  double cpu_percent = 0;  // of one core, the whole process
   std::optional<double> scheduled_percent;
   std::string ending;
   std::size_t passes_not_sending = 0;  // over the whole run, from the check's own report
