@@ -144,6 +144,9 @@ std::unique_ptr<TtyDevice> TtyDevice::Take(const std::string& path,
     return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, error));
   }
   device->UseLowLatency();
+  // What the device took in before it was ours came at settings nobody chose and for nobody: a
+  // UART holds nothing from before it was programmed, so neither does the line.
+  tcflush(device->fd_, TCIFLUSH);
   return device;
 }
 
