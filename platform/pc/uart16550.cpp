@@ -287,7 +287,10 @@ void Uart16550::UpdateInterrupt() {
     cause = kIirModemStatus;
   }
   iir_ = cause | (fifos_on_ ? kIirFifosOn : 0);
-  interrupt_output_ = cause != kIirNoInterrupt && (mcr_ & kMcrOut2) != 0;
+  // A PC board drives the IRQ line only while the OUT2 pin is active, and the loopback forces
+  // that pin inactive with the other modem outputs.
+  const bool out2_pin = (mcr_ & kMcrOut2) != 0 && !Loop();
+  interrupt_output_ = cause != kIirNoInterrupt && out2_pin;
 }
 
 }  // namespace pc

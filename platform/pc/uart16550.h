@@ -102,7 +102,8 @@ class Uart16550 {
   // line for input: its bytes wait there until the program reads the FIFO.
   bool CanTakeFromLine() const { return !Loop() && rx_count_ < Capacity(); }
 
-  // The IRQ as it reaches the controller: an interrupt is pending and OUT2 lets it through.
+  // The IRQ as it reaches the controller: an interrupt is pending and the OUT2 pin lets it
+  // through (never in loopback, which holds the pin inactive).
   bool InterruptOutput() const { return interrupt_output_; }
 
  private:

@@ -109,6 +109,20 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     CaseName<BlockCase>);
 
+TEST_F(PcMachineTest, AUartInLoopbackInterruptsNobodyUntilItLeavesIt) {
+  OpenCom(1);
+  SetVector(0x0C, &DrainAndEoi<0x0C>);
+  Out(0x3F8 + kUartMcr, kMcrDtr | kMcrRts | kMcrOut2 | kMcrLoop);
+  Out(0x3F8 + kUartData, 0x5A);
+  for (int i = 0; i < 5; ++i) In(0x3F8 + kUartLsr);
+  EXPECT_EQ(handler_log.calls, 0);
+
+  Out(0x3F8 + kUartMcr, kMcrDtr | kMcrRts | kMcrOut2);
+  In(kPicMaskPort);
+  EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(handler_log.bytes, std::vector<std::uint8_t>{0x5A});
+}
+
 TEST_F(PcMachineTest, ClearingTheFlagHoldsTheInterruptUntilItIsSetAgain) {
   OpenCom(1);
   SetVector(0x0C, &DrainAndEoi<0x0C>);
