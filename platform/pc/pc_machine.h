@@ -45,6 +45,7 @@ class PcMachine final : public PortIo {
 
  private:
   Uart16550* UartAt(std::uint16_t port);
+  void SampleInterruptLines();
 
   std::array<std::unique_ptr<line::Line>, kComPorts> lines_;
   std::array<Uart16550, kComPorts> coms_;

@@ -161,13 +161,60 @@ TEST_F(PcMachineTest, TheHandlerRunsWithTheFlagClearAndIsNeverReentered) {
   EXPECT_TRUE(machine.SetInterruptFlag(true));  // the interrupt return set it again
 }
 
-TEST_F(PcMachineTest, AnUndrainedLevelIsDeliveredAgainAfterItsEndOfInterrupt) {
+// The controller is edge-triggered, as a PC's BIOS programs it: a UART whose interrupt is still
+// up after the end of interrupt asks again only once its line has fallen and risen.
+TEST_F(PcMachineTest, AnUndrainedRequestIsNotDeliveredAgainUntilItFallsAndRises) {
   OpenCom(1);
   SetVector(0x0C, &CrossBoundariesWithCausePending);
   Arrive(1, 1);
   In(kPicMaskPort);
   In(kPicMaskPort);
-  EXPECT_EQ(handler_log.calls, 2);  // a level-triggered request stays up until it is served
+  EXPECT_EQ(handler_log.calls, 1);
+
+  In(0x3F8 + kUartData);  // served at last: the line falls
+  Arrive(1, 1);           // and rises with the next byte
+  In(kPicMaskPort);
+  EXPECT_EQ(handler_log.calls, 2);
+}
+
+// Serves one byte per interrupt and trusts the next interrupt for the rest.
+inline void ReadOneByteAndEoi() {
+  ++handler_log.calls;
+  In(drain_base + kUartIirFcr);
+  handler_log.bytes.push_back(In(drain_base + kUartData));
+  Out(kPicCommandPort, kNonSpecificEoi);
+}
+
+// A 16550 keeps its interrupt up while its FIFO holds the trigger level, so the line never
+// falls: a routine that leaves that much behind hears from the port no more.
+TEST_F(PcMachineTest, AHandlerThatLeavesDataBehindStopsGettingInterrupts) {
+  OpenCom(1);
+  Out(0x3F8 + kUartIirFcr, 0x41);  // FIFOs on, trigger level 4, as the driver sets them
+  SetVector(0x0C, &ReadOneByteAndEoi);
+  Arrive(1, 8);
+  In(kPicMaskPort);
+  Arrive(1, 4, 8);
+  for (int i = 0; i < 5; ++i) In(kPicMaskPort);
+  EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(handler_log.bytes, Sequence(1));
+  EXPECT_NE(In(0x3F8 + kUartLsr) & kLsrDataReady, 0);  // the rest waits in the UART
+}
+
+TEST_F(PcMachineTest, AHandlerThatDrainsGetsEveryByteOfEveryArrival) {
+  OpenCom(1);
+  Out(0x3F8 + kUartIirFcr, 0x41);
+  SetVector(0x0C, &DrainAndEoi<0x0C>);
+  for (int arrival = 0; arrival < 6; ++arrival) {
+    Arrive(1, static_cast<std::size_t>(1 + arrival * 2), static_cast<std::uint8_t>(arrival * 16));
+    In(kPicMaskPort);
+  }
+  std::vector<std::uint8_t> expected;
+  for (int arrival = 0; arrival < 6; ++arrival) {
+    const auto bytes = Sequence(1 + arrival * 2, arrival * 16);
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+  }
+  EXPECT_EQ(handler_log.calls, 6);
+  EXPECT_EQ(handler_log.bytes, expected);
 }
 
 struct UnhookedCase {
@@ -178,7 +225,9 @@ struct UnhookedCase {
 class UnhookedVectorTest : public PcMachineTest,
                            public ::testing::WithParamInterface<UnhookedCase> {};
 
-// The vector acknowledges the controller, so the level is free again for the handler hooked next.
+// The vector acknowledges the controller, so the level is free again for the handler hooked
+// next. It does not serve the UART, whose interrupt stays up: the next handler hears from it once
+// somebody has read it and a new byte raises the line again.
 TEST_P(UnhookedVectorTest, AnUnhookedVectorSendsTheEndOfInterrupt) {
   OpenCom(1);
   if (GetParam().empty_vector) SetVector(0x0C, nullptr);
@@ -187,8 +236,11 @@ TEST_P(UnhookedVectorTest, AnUnhookedVectorSendsTheEndOfInterrupt) {
   Out(kPicCommandPort, 0x0B);
   EXPECT_EQ(In(kPicCommandPort), 0);  // nothing in service
   SetVector(0x0C, &DrainAndEoi<0x0C>);
+  In(0x3F8 + kUartData);
+  Arrive(1, 1, 0x42);
   In(kPicMaskPort);
   EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(handler_log.bytes, std::vector<std::uint8_t>{0x42});
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, UnhookedVectorTest,
