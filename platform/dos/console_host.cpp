@@ -84,7 +84,11 @@ std::optional<ConsoleHost::Clock::time_point> ConsoleHost::EarliestWake(
     if (moment && (!wake || *moment < *wake)) wake = moment;
   };
   consider(view_.KeyDeadline());
-  for (int com = 1; com <= kComPorts; ++com) consider(machine_.ComLine(com).NextWakeTime());
+  for (int com = 1; com <= kComPorts; ++com) {
+    consider(machine_.ComLine(com).NextWakeTime());
+    // A UART held back by its line's speed is not watched (see Sleep); it is due to look again.
+    consider(machine_.NextInputTime(com));
+  }
   return wake;
 }
 
@@ -97,7 +101,8 @@ void ConsoleHost::Sleep(std::optional<Clock::time_point> wake) {
   fds[1] = {view_.InputDescriptor(), POLLIN, 0};
   std::size_t count = 2;
   for (int com = 1; com <= kComPorts; ++com) {
-    // A line whose UART has no room keeps its input readable: watching it would spin.
+    // A line whose UART takes nothing now (no room, or its speed could not have carried more
+    // yet) keeps its input readable: watching it would spin.
     const int descriptor = machine_.WantsInput(com) ? machine_.ComLine(com).WaitDescriptor() : -1;
     if (descriptor < 0) continue;
     com_of[count] = com;

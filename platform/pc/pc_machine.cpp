@@ -33,10 +33,11 @@ int ComIndex(int com) {
 
 }  // namespace
 
-PcMachine::PcMachine(std::array<std::unique_ptr<line::Line>, kComPorts> lines)
+PcMachine::PcMachine(std::array<std::unique_ptr<line::Line>, kComPorts> lines,
+                     std::function<line::Clock::time_point()> now)
     : lines_(PlugEmptyPorts(std::move(lines))),
-      coms_{Uart16550(*lines_[0]), Uart16550(*lines_[1]), Uart16550(*lines_[2]),
-            Uart16550(*lines_[3])} {
+      coms_{Uart16550(*lines_[0], now), Uart16550(*lines_[1], now), Uart16550(*lines_[2], now),
+            Uart16550(*lines_[3], now)} {
   vectors_.fill(&EndOfInterruptOnly);
 }
 
@@ -93,6 +94,10 @@ void PcMachine::PullLine(int com) {
 }
 
 bool PcMachine::WantsInput(int com) const { return coms_[ComIndex(com)].CanTakeFromLine(); }
+
+std::optional<line::Clock::time_point> PcMachine::NextInputTime(int com) const {
+  return coms_[ComIndex(com)].NextTakeTime();
+}
 
 // The controller's inputs are edge-triggered, so it must see every change of a UART's output,
 // also while the flag holds delivery off: after each access that can change one.

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/line/line.h"
 #include "platform/pc/pic8259.h"
@@ -19,8 +21,10 @@ inline constexpr int kComPorts = 4;
 
 class PcMachine final : public PortIo {
  public:
-  // The lines wired to COM1..COM4; an empty entry is a port with nothing plugged in.
-  explicit PcMachine(std::array<std::unique_ptr<line::Line>, kComPorts> lines);
+  // The lines wired to COM1..COM4; an empty entry is a port with nothing plugged in. `now` is
+  // the clock the UARTs pace their receivers by.
+  explicit PcMachine(std::array<std::unique_ptr<line::Line>, kComPorts> lines,
+                     std::function<line::Clock::time_point()> now = line::Clock::now);
   PcMachine(const PcMachine&) = delete;
   PcMachine& operator=(const PcMachine&) = delete;
 
@@ -37,11 +41,17 @@ class PcMachine final : public PortIo {
 
   // COM `com` (1..4) and what is plugged into it; std::out_of_range for any other number.
   line::Line& ComLine(int com);
-  // Input may be waiting on that line: the UART takes what fits. The interrupt it raises is
-  // delivered at the next boundary.
+  // Input may be waiting on that line: the UART takes what fits, at the line's pace. The
+  // interrupt it raises is delivered at the next boundary.
   void PullLine(int com);
-  // Whether COM port `com` would take input from its line now (its receive FIFO has room).
+  // Whether COM port `com` would take input from its line now: its receive FIFO has room and the
+  // line's speed could have carried another byte since the last one taken. While it would not,
+  // watching the line's descriptor would only spin on input that must wait.
   bool WantsInput(int com) const;
+  // While COM port `com` takes nothing only because the line could not have carried another byte
+  // yet: the moment it could, for the wait to wake at. nullopt while the port wants input, and
+  // while only the program's reads of a full FIFO can make room.
+  std::optional<line::Clock::time_point> NextInputTime(int com) const;
 
  private:
   Uart16550* UartAt(std::uint16_t port);

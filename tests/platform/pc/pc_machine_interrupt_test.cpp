@@ -36,15 +36,47 @@ TEST_F(PcMachineTest, PullingTheLineLeavesDeliveryToTheNextBoundary) {
   EXPECT_EQ(handler_log.calls, 1);
 }
 
-TEST_F(PcMachineTest, MoreThanAFifoFullArrivingIsStoredInOneRun) {
+// A host line can hand over far more at once than a 9600 bit/s line carries; the UART takes it
+// at the line's pace, so each run stores what the line could have carried, and the rest waits
+// in the line, none of it lost.
+TEST_F(PcMachineTest, AFloodIsStoredAtTheLineSpeedEveryByteInOrder) {
   OpenCom(1);
   Out(0x3F8 + kUartIirFcr, 0x41);
   SetVector(0x0C, &DrainAndEoi<0x0C>);
   Arrive(1, 40);
   In(kPicMaskPort);
   EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(handler_log.bytes, Sequence(16));  // what an idle line can have banked
+  EXPECT_EQ(lines[0]->incoming.size(), 24U);
+
+  now += 10 * CharacterTime();
+  machine.PullLine(1);
+  In(kPicMaskPort);
+  EXPECT_EQ(handler_log.bytes, Sequence(26));
+
+  now += 100 * CharacterTime();
+  machine.PullLine(1);
+  In(kPicMaskPort);
+  EXPECT_EQ(handler_log.calls, 3);
   EXPECT_EQ(handler_log.bytes, Sequence(40));
   EXPECT_TRUE(lines[0]->incoming.empty());
+}
+
+// While the UART waits for the line's speed, watching the line would spin on input it will not
+// take; the machine names the moment to look again instead.
+TEST_F(PcMachineTest, AfterAFloodTheWaitIsToldWhenThePortTakesInputAgain) {
+  OpenCom(1);
+  Out(0x3F8 + kUartIirFcr, 0x41);
+  SetVector(0x0C, &DrainAndEoi<0x0C>);
+  EXPECT_TRUE(machine.WantsInput(1));
+  Arrive(1, 40);
+  In(kPicMaskPort);
+  EXPECT_FALSE(machine.WantsInput(1));
+  EXPECT_EQ(machine.NextInputTime(1), now + CharacterTime());
+
+  now += CharacterTime();
+  EXPECT_TRUE(machine.WantsInput(1));
+  EXPECT_EQ(machine.NextInputTime(1), std::nullopt);
 }
 
 using Boundary = std::function<void(PcMachine&)>;
@@ -207,6 +239,7 @@ TEST_F(PcMachineTest, AHandlerThatDrainsGetsEveryByteOfEveryArrival) {
   for (int arrival = 0; arrival < 6; ++arrival) {
     Arrive(1, static_cast<std::size_t>(1 + arrival * 2), static_cast<std::uint8_t>(arrival * 16));
     In(kPicMaskPort);
+    now += 20 * CharacterTime();  // the line rests between the bursts
   }
   std::vector<std::uint8_t> expected;
   for (int arrival = 0; arrival < 6; ++arrival) {
