@@ -44,11 +44,11 @@ class PcMachine final : public PortIo {
   // Input may be waiting on that line: the UART takes what fits, at the line's pace. The
   // interrupt it raises is delivered at the next boundary.
   void PullLine(int com);
-  // Whether COM port `com` would take input from its line now: its receive FIFO has room and the
-  // line's speed could have carried another byte since the last one taken. While it would not,
-  // watching the line's descriptor would only spin on input that must wait.
+  // Whether COM port `com` wants input from its line now: its receive FIFO has room, and the
+  // line's speed could have carried what the UART hands over at a time since it last took any.
+  // While it does not, watching the line's descriptor would only spin on input that must wait.
   bool WantsInput(int com) const;
-  // While COM port `com` takes nothing only because the line could not have carried another byte
+  // While COM port `com` wants nothing only because its line could not have carried that much
   // yet: the moment it could, for the wait to wake at. nullopt while the port wants input, and
   // while only the program's reads of a full FIFO can make room.
   std::optional<line::Clock::time_point> NextInputTime(int com) const;

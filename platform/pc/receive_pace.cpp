@@ -24,10 +24,11 @@ void ReceivePace::Take(std::size_t count, Clock::time_point now) {
   carried_until_ = BankStart(now) + static_cast<Clock::rep>(count) * character_time_;
 }
 
-std::optional<Clock::time_point> ReceivePace::NextByteTime(Clock::time_point now) const {
-  // None allowed means bytes were taken, and they were taken up to carried_until_.
-  if (Allowed(now) > 0) return std::nullopt;
-  return *carried_until_ + character_time_;
+std::optional<Clock::time_point> ReceivePace::TimeAllowing(std::size_t count,
+                                                           Clock::time_point now) const {
+  if (Allowed(now) >= count) return std::nullopt;
+  // Fewer allowed than the bank holds means bytes were taken, up to carried_until_.
+  return *carried_until_ + static_cast<Clock::rep>(count) * character_time_;
 }
 
 }  // namespace pc

@@ -26,8 +26,8 @@ class ReceivePace {
   std::size_t Allowed(Clock::time_point now) const;
   // `count` bytes were taken at `now`.
   void Take(std::size_t count, Clock::time_point now);
-  // While no byte is allowed at `now`: the moment the next one will have been carried.
-  std::optional<Clock::time_point> NextByteTime(Clock::time_point now) const;
+  // While fewer than `count` bytes are allowed at `now`: the moment `count` will be.
+  std::optional<Clock::time_point> TimeAllowing(std::size_t count, Clock::time_point now) const;
 
  private:
   // The earliest moment the carried bytes can be counted from: an idle spell banks no more.

@@ -68,12 +68,20 @@ void Uart16550::PullFromLine() {
 }
 
 bool Uart16550::CanTakeFromLine() const {
-  return !Loop() && rx_count_ < Capacity() && pace_.Allowed(now_()) > 0;
+  return !Loop() && rx_count_ < Capacity() && pace_.Allowed(now_()) >= HandOverSize();
 }
 
 std::optional<line::Clock::time_point> Uart16550::NextTakeTime() const {
   if (Loop() || rx_count_ == Capacity()) return std::nullopt;
-  return pace_.NextByteTime(now_());
+  return pace_.TimeAllowing(HandOverSize(), now_());
+}
+
+// A 16550 tells the processor of a busy line once its FIFO reaches the trigger level, and of
+// the last few bytes a few character times after they came; so a line that keeps the receiver
+// busy is asked for a trigger level's worth at a time, not for every byte. After a quiet spell
+// the bank holds more than that, and a lone byte (the probe's echo) is taken at once.
+std::size_t Uart16550::HandOverSize() const {
+  return std::min(TriggerLevel(), Capacity() - rx_count_);
 }
 
 std::uint8_t Uart16550::ReadRegister(int offset) {

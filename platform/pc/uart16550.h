@@ -103,13 +103,13 @@ class Uart16550 {
   // line's speed could have carried since the last bytes taken.
   void PullFromLine();
 
-  // The receiver would take a byte from the line now: its FIFO has room and the line could have
-  // carried another byte. While it would not, nobody needs to watch the line for input: its
-  // bytes wait there.
+  // The receiver wants input from the line now: its FIFO has room, and the line could have
+  // carried as much as the receiver hands over at a time (its trigger level, or the room left).
+  // While it does not, nobody needs to watch the line for input: its bytes wait there.
   bool CanTakeFromLine() const;
-  // While the receiver takes nothing only because the line could not have carried another byte
-  // yet: the moment it could. nullopt while it would take a byte now, and while only the
-  // program's reads can make room.
+  // While the receiver wants nothing only because the line could not have carried that much
+  // yet: the moment it could. nullopt while it wants input now, and while only the program's
+  // reads can make room.
   std::optional<line::Clock::time_point> NextTakeTime() const;
 
   // The IRQ as it reaches the controller: an interrupt is pending and the OUT2 pin lets it
@@ -134,6 +134,7 @@ class Uart16550 {
   line::LineSettings Settings() const;
   std::size_t Capacity() const { return fifos_on_ ? kFifoSize : 1; }
   std::size_t TriggerLevel() const;
+  std::size_t HandOverSize() const;
   void Pull();
   void CompactFifo();
   void ClearReceiveFifo();

@@ -72,6 +72,11 @@ bool FarEnd::SendWithin(const std::string& bytes, std::chrono::milliseconds time
   return true;
 }
 
+std::size_t FarEnd::Offer(const std::string& bytes) {
+  const ssize_t count = write(master_, bytes.data(), bytes.size());
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
 std::size_t FarEnd::ReceivedCount() const {
   std::lock_guard lock(mutex_);
   return received_.size();
@@ -132,6 +137,8 @@ std::size_t FarEnd::UnreadAtDevice() const {
   if (ioctl(slave_, FIONREAD, &waiting) != 0) return 0;
   return static_cast<std::size_t>(waiting);
 }
+
+void FarEnd::DiscardUnreadAtDevice() { tcflush(slave_, TCIFLUSH); }
 
 void FarEnd::Answer(int master, const std::string& answer) const {
   std::size_t sent = 0;

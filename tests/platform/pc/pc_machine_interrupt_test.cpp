@@ -72,9 +72,9 @@ TEST_F(PcMachineTest, AfterAFloodTheWaitIsToldWhenThePortTakesInputAgain) {
   Arrive(1, 40);
   In(kPicMaskPort);
   EXPECT_FALSE(machine.WantsInput(1));
-  EXPECT_EQ(machine.NextInputTime(1), now + CharacterTime());
+  EXPECT_EQ(machine.NextInputTime(1), now + 4 * CharacterTime());  // the trigger level's worth
 
-  now += CharacterTime();
+  now += 4 * CharacterTime();
   EXPECT_TRUE(machine.WantsInput(1));
   EXPECT_EQ(machine.NextInputTime(1), std::nullopt);
 }

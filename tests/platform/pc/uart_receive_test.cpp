@@ -150,25 +150,49 @@ INSTANTIATE_TEST_SUITE_P(
         PaceCase{"ABankOfAFifosWorthAtMost", 12, 0x03, {.bits_per_second = 9600}, 960, 16}),
     CaseName<PaceCase>);
 
-// What the wait needs to know: watch the line only while the UART would take from it, and wake
-// when the line's speed lets it take again.
-TEST_F(UartTest, SaysWhenItCanTakeFromTheLineAgain) {
-  uart.Write(kUartIirFcr, 0x01);
+struct HandOverCase {
+  const char* name;
+  std::uint8_t fcr;
+  int left_unread;  // bytes the program leaves in the FIFO
+  int characters;   // how long until the receiver wants input again
+};
+
+class UartHandOverTest : public UartTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+// What the wait needs to know: watch the line only while the UART wants input from it, and when
+// to look again. On a busy line that is once the line could have carried the trigger level's
+// worth (or what room is left), as a 16550 tells the processor of a busy line.
+TEST_P(UartHandOverTest, SaysWhenItWantsInputFromABusyLineAgain) {
+  const HandOverCase& c = GetParam();
+  SetLine(12, 0x03);
+  uart.Write(kUartIirFcr, c.fcr);
   EXPECT_TRUE(uart.CanTakeFromLine());
   EXPECT_EQ(uart.NextTakeTime(), std::nullopt);
 
-  Arrive(40);
-  while ((Lsr() & kLsrDataReady) != 0) Rbr();
+  line.ArriveCount(100);
+  while (line.incoming.size() > 100 - 16) {
+    uart.PullFromLine();
+    while ((Lsr() & kLsrDataReady) != 0) Rbr();
+  }
+  now += c.left_unread * CharacterTime();
+  uart.PullFromLine();
   EXPECT_FALSE(uart.CanTakeFromLine());
-  const auto next = uart.NextTakeTime();
-  ASSERT_TRUE(next);
+  EXPECT_EQ(uart.NextTakeTime(), now + c.characters * CharacterTime());
 
-  now = *next - std::chrono::nanoseconds(1);
+  now += c.characters * CharacterTime() - std::chrono::nanoseconds(1);
   EXPECT_FALSE(uart.CanTakeFromLine());
-  now = *next;
+  now += std::chrono::nanoseconds(1);
   EXPECT_TRUE(uart.CanTakeFromLine());
   EXPECT_EQ(uart.NextTakeTime(), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Triggers, UartHandOverTest,
+                         ::testing::Values(HandOverCase{"FifosOff", 0x00, 0, 1},
+                                           HandOverCase{"TriggerOne", 0x01, 0, 1},
+                                           HandOverCase{"TriggerFour", 0x41, 0, 4},
+                                           HandOverCase{"TriggerFourteen", 0xC1, 0, 14},
+                                           HandOverCase{"LessRoomThanTheTrigger", 0xC1, 13, 3}),
+                         CaseName<HandOverCase>);
 
 struct NoRoomCase {
   const char* name;
