@@ -41,7 +41,6 @@ struct Machine {
 };
 
 Machine* machine = nullptr;
-ExitHandler saved_exit_handler = nullptr;
 
 int Refuse(const std::string& sentence) {
   std::fprintf(stderr, "prostokat: %s\n", sentence.c_str());
@@ -104,16 +103,10 @@ void ListDevices() {
   }
 }
 
-// The run-time's own exit handler, last in the chain: the serial devices get their settings
-// back and are unlocked.
-void RuntimeExitHandler() {
-  ExitChainHead() = saved_exit_handler;
+// What the run-time gives back last of all: the serial devices get their settings back and are
+// unlocked.
+void GiveLinesBack() {
   if (machine != nullptr) machine->pc.reset();
-}
-
-void RuntimeStartUp() {
-  saved_exit_handler = ExitChainHead();
-  ExitChainHead() = RuntimeExitHandler;
 }
 
 void GiveTerminalBack() {
@@ -150,7 +143,7 @@ int Boot(int argc, char** argv, ProgramEntry entry) {
   pc::UsePortIo(*machine->pc);
   platform::UseConsoleBackend(*machine->console);
 
-  RuntimeStartUp();
+  RuntimeStartUp(GiveLinesBack);
   FrameworkDriversStartUp(GiveTerminalBack);
   SetProgramArguments(options.program_arguments);
   entry();
