@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/pty_recorder.h"
 #include "bench/settings.h"
 #include "bench/steady_window.h"
+#include "tests/support/pty_recorder.h"
 
 namespace bench {
 
@@ -28,7 +28,8 @@ struct ProgramRun {
   PaceRun floor;
 };
 
-ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause);
+ProgramRun RunProgram(const Settings& settings, testing_support::PtyRecorder::Answer far_end,
+                      bool with_pause);
 PaceRun RunShellLoop(const Settings& settings);
 
 struct BareRun {

@@ -1,5 +1,8 @@
 #include "platform/pc/pc_machine.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -97,6 +100,25 @@ bool PcMachine::WantsInput(int com) const { return coms_[ComIndex(com)].CanTakeF
 
 std::optional<line::Clock::time_point> PcMachine::NextInputTime(int com) const {
   return coms_[ComIndex(com)].NextTakeTime();
+}
+
+short PcMachine::WatchedEvents(int com) const {
+  const line::Line& wire = *lines_[ComIndex(com)];
+  if (wire.WaitDescriptor() < 0) return 0;
+  const short events = wire.WaitEvents();
+  return WantsInput(com) ? events : static_cast<short>(events & ~POLLIN);
+}
+
+std::optional<line::Clock::time_point> PcMachine::NextWakeTime(int com) const {
+  const std::optional<line::Clock::time_point> line_wake = lines_[ComIndex(com)]->NextWakeTime();
+  const std::optional<line::Clock::time_point> input = NextInputTime(com);
+  if (!line_wake || !input) return line_wake ? line_wake : input;
+  return std::min(*line_wake, *input);
+}
+
+void PcMachine::ServiceLine(int com) {
+  lines_[ComIndex(com)]->Service();
+  PullLine(com);
 }
 
 // The controller's inputs are edge-triggered, so it must see every change of a UART's output,

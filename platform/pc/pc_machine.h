@@ -53,6 +53,17 @@ class PcMachine final : public PortIo {
   // while only the program's reads of a full FIFO can make room.
   std::optional<line::Clock::time_point> NextInputTime(int com) const;
 
+  // What the machine's wait watches COM port `com`'s line for: the poll() events the line asks
+  // for, less input while the UART wants none (the bytes wait in the line, and watching a
+  // descriptor that stays readable would spin). 0: nothing to watch now.
+  short WatchedEvents(int com) const;
+  // The next moment COM port `com` wants the wait's attention whatever its descriptor shows:
+  // the line's own (a byte due on the loopback plug, a reopen to try) or NextInputTime.
+  std::optional<line::Clock::time_point> NextWakeTime(int com) const;
+  // The line's descriptor showed the events it was watched for, or its wake time came: the
+  // line is serviced (a hang-up noticed, a reopen tried), then the UART takes what arrived.
+  void ServiceLine(int com);
+
  private:
   Uart16550* UartAt(std::uint16_t port);
   void SampleInterruptLines();
