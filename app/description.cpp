@@ -22,6 +22,7 @@ int ComPortOf(std::span<const std::string> arguments) {
 
 std::string UsageText() {
   return "Usage: prostokat [--com1=LINE] [--com2=LINE] [--com3=LINE] [--com4=LINE] [-1|-2]\n"
+         "       prostokat --check [--passes=N|--seconds=S] [--json] [LINE|--comN=LINE]...\n"
          "       prostokat --list | --help | --version\n"
          "\n"
          "Sends bursts of a square wave (the byte 0x55, 9600 bit/s 8N1) on a serial\n"
@@ -37,6 +38,10 @@ std::string UsageText() {
          std::string(dos::kDefaultCom1Device) + ",\n               COM2 to " +
          std::string(dos::kDefaultCom2Device) +
          "\n"
+         "  --check      the line check without a screen, on every LINE named, for\n"
+         "               scripts: --passes=N (default 100, 0 until interrupted) or\n"
+         "               --seconds=S, a pass every 10 ms; --json for JSON Lines; exit\n"
+         "               code 0 when every pass of every line was Sending, 1 otherwise\n"
          "  --list       list this machine's serial devices, with what tells them apart\n"
          "  --help       show this help\n"
          "  --version    show the version\n"
@@ -54,7 +59,8 @@ std::string UsageText() {
          "Exit status: 0 when a key ends the program; 2 when an option is unknown or a\n"
          "line cannot be used. An argument such as -3 or foo is no error: COM1 is driven.\n"
          "\n"
-         "Example: prostokat --com1=loopback\n";
+         "Examples: prostokat --com1=loopback\n"
+         "          prostokat --check --seconds=5 --json /dev/ttyUSB0 > check.jsonl\n";
 }
 
 dos::ProgramDescription Description() {

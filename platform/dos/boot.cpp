@@ -40,7 +40,6 @@ struct Machine {
 };
 
 Machine* machine = nullptr;
-ExitHandler saved_exit_handler = nullptr;
 
 // The one place that tells the user why the run cannot start.
 int RefuseStart(const std::string& name, const std::string& sentence) {
@@ -68,16 +67,10 @@ platform::Result<ComLines> OpenLines(const PlatformOptions& options,
 
 void ListDevices() { std::fputs(line::DeviceTable(line::ListSerialDevices()).c_str(), stdout); }
 
-// The run-time's own exit handler, last in the chain: the serial devices get their settings
-// back and are unlocked.
-void RuntimeExitHandler() {
-  ExitChainHead() = saved_exit_handler;
+// What the run-time gives back last of all: the serial devices get their settings back and are
+// unlocked.
+void GiveLinesBack() {
   if (machine != nullptr) machine->pc.reset();
-}
-
-void RuntimeStartUp() {
-  saved_exit_handler = ExitChainHead();
-  ExitChainHead() = RuntimeExitHandler;
 }
 
 void GiveTerminalBack() {
@@ -95,6 +88,13 @@ int Boot(int argc, char** argv, const ProgramDescription& program) {
   if (options.help) return std::fputs(program.usage.c_str(), stdout), 0;
   if (options.version) return std::printf("%s %s\n", name.c_str(), kVersion), 0;
   if (options.list) return ListDevices(), 0;
+  if (options.check) {
+    if (program.line_check == nullptr) {
+      return RefuseStart(name, "unknown option --check; see " + name + " --help.");
+    }
+    const platform::Result<int> checked = program.line_check(options, program.name);
+    return checked ? checked.Value() : RefuseStart(name, checked.Why());
+  }
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return RefuseStart(
@@ -120,7 +120,7 @@ int Boot(int argc, char** argv, const ProgramDescription& program) {
   pc::UsePortIo(*machine->pc);
   platform::UseConsoleBackend(*machine->console);
 
-  RuntimeStartUp();
+  RuntimeStartUp(GiveLinesBack);
   FrameworkDriversStartUp(GiveTerminalBack);
   SetProgramArguments(options.program_arguments);
   program.entry();

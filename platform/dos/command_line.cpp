@@ -15,12 +15,6 @@ PlatformOptions DefaultOptions() {
   return options;
 }
 
-LineChoice ParseLine(std::string_view value) {
-  if (value == "loopback") return {LineKind::kLoopback, "", true};
-  if (value == "none") return {LineKind::kNone, "", true};
-  return {LineKind::kDevice, std::string(value), true};
-}
-
 // "--comN=LINE" -> the port index 0..3 and the value; nullopt when `argument` is no such option.
 std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argument) {
   constexpr std::string_view kPrefix = "--com";
@@ -30,17 +24,37 @@ std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argum
   return std::pair{digit - '1', argument.substr(kPrefix.size() + 2)};
 }
 
+// "--check" among the options, before any "--": the whole command line is the check's.
+bool IsLineCheck(std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--check") return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+LineChoice ParseLine(std::string_view value) {
+  if (value == "loopback") return {LineKind::kLoopback, "", true};
+  if (value == "none") return {LineKind::kNone, "", true};
+  return {LineKind::kDevice, std::string(value), true};
+}
 
 platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments,
                                                    std::string_view program_name) {
   PlatformOptions options = DefaultOptions();
+  options.check = IsLineCheck(arguments);
   bool options_ended = false;
   for (const std::string& argument : arguments) {
     if (options_ended || !argument.starts_with("--")) {
       options.program_arguments.push_back(argument);
+    } else if (argument == "--check") {
+      continue;
     } else if (argument == "--") {
       options_ended = true;
+      // The check reads its own words, and knows from this one where its options end.
+      if (options.check) options.program_arguments.push_back(argument);
     } else if (argument == "--help") {
       options.help = true;
     } else if (argument == "--version") {
@@ -53,6 +67,8 @@ platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> 
                                 " needs a line: a device path, loopback or none.");
       }
       options.com[com->first] = ParseLine(com->second);
+    } else if (options.check) {
+      options.program_arguments.push_back(argument);
     } else {
       return platform::Refuse("unknown option " + argument + "; see " + std::string(program_name) +
                               " --help.");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -11,6 +12,11 @@ FarEnd::FarEnd(Mode mode) : recorder_(pty_.Master(), mode) {}
 
 bool FarEnd::SendWithin(const std::string& bytes, std::chrono::milliseconds timeout) const {
   return WriteAll(pty_.Master(), bytes, Clock::now() + timeout);
+}
+
+std::size_t FarEnd::Offer(const std::string& bytes) const {
+  const ssize_t count = write(pty_.Master(), bytes.data(), bytes.size());
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 void FarEnd::HangUp() {
@@ -42,5 +48,7 @@ std::size_t FarEnd::UnreadAtDevice() const {
   if (ioctl(pty_.Slave(), FIONREAD, &waiting) != 0) return 0;
   return static_cast<std::size_t>(waiting);
 }
+
+void FarEnd::DiscardUnreadAtDevice() const { tcflush(pty_.Slave(), TCIFLUSH); }
 
 }  // namespace testing_support
