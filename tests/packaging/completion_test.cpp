@@ -91,6 +91,7 @@ TEST_F(CompletionOnAFakeTree, OffersTheListedDevicesTheirByIdNamesLoopbackAndNon
   // The system console on ttyS0 is refused by the program, so it is not offered.
   EXPECT_EQ(Complete({"--com1", "=", ""}), every_line);
   EXPECT_EQ(Complete({"--list", "--com4", "=", ""}), every_line) << "after another option";
+  EXPECT_EQ(Complete({"--check", "--json", ""}), every_line) << "a line of the check";
 }
 
 struct Case {
@@ -126,15 +127,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"OptionAndValueAsOneWord", {"--com1=n"}, {"--com1=none"}},
                     Case{"NoPortFive", {"--com5", "=", ""}, {}},
                     Case{"NoValueForAnotherOption", {"--list", "=", ""}, {}},
-                    Case{"TheComOptions", {"--c"}, {"--com1=", "--com2=", "--com3=", "--com4="}},
+                    Case{"TheComOptions", {"--co"}, {"--com1=", "--com2=", "--com3=", "--com4="}},
                     Case{"EveryOption",
                          {"--"},
-                         {"--com1=", "--com2=", "--com3=", "--com4=", "--list", "--help",
+                         {"--com1=", "--com2=", "--com3=", "--com4=", "--check", "--list", "--help",
                           "--version"}},
                     Case{"ThePortArguments",
                          {"-"},
-                         {"--com1=", "--com2=", "--com3=", "--com4=", "--list", "--help",
-                          "--version", "-1", "-2"}}),
+                         {"--com1=", "--com2=", "--com3=", "--com4=", "--check", "--list", "--help",
+                          "--version", "-1", "-2"}},
+                    Case{"TheCheckOptions",
+                         {"--check", "--"},
+                         {"--com1=", "--com2=", "--com3=", "--com4=", "--passes=", "--seconds=",
+                          "--json"}},
+                    Case{"ACheckLineBegun", {"--check", "/dev/null", "lo"}, {"loopback"}},
+                    Case{"NoValueForPasses", {"--check", "--passes", "=", ""}, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The real program's --list on this machine: whatever it has, only device paths, loopback and
