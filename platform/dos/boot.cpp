@@ -21,6 +21,7 @@
 #include "platform/line/host_serial_line.h"
 #include "platform/line/loopback_plug.h"
 #include "platform/line/no_line.h"
+#include "platform/line/remote_line.h"
 #include "platform/pc/pc_machine.h"
 #include "platform/terminal/terminal_view.h"
 #include "version.h"
@@ -76,6 +77,14 @@ std::unique_ptr<line::Line> OpenLine(const LineChoice& choice, std::string& erro
       auto device = line::HostSerialLine::Open(choice.device, failure);
       if (!device) error = failure.sentence;
       return device;
+    }
+    case LineKind::kRemote: {
+      auto remote = line::RemoteLine::Open(choice.remote);
+      if (!remote) {
+        error = remote.Why();
+        return nullptr;
+      }
+      return std::move(remote).Value();
     }
   }
   return nullptr;

@@ -6,17 +6,27 @@ namespace dos {
 
 namespace {
 
+constexpr std::string_view kLineForms =
+    "a device path, rfc2217://HOST:PORT, tcp://HOST:PORT, "
+    "loopback or none";
+
 PlatformOptions DefaultOptions() {
   PlatformOptions options;
-  options.com[0] = {LineKind::kDevice, std::string(kDefaultCom1Device), false};
-  options.com[1] = {LineKind::kDevice, std::string(kDefaultCom2Device), false};
+  options.com[0] = {LineKind::kDevice, std::string(kDefaultCom1Device), {}, false};
+  options.com[1] = {LineKind::kDevice, std::string(kDefaultCom2Device), {}, false};
   return options;
 }
 
-LineChoice ParseLine(std::string_view value) {
-  if (value == "loopback") return {LineKind::kLoopback, "", true};
-  if (value == "none") return {LineKind::kNone, "", true};
-  return {LineKind::kDevice, std::string(value), true};
+// A name written as a URL is a port on another host or a mistake, never a file.
+platform::Result<LineChoice> ParseLine(std::string_view value) {
+  if (value == "loopback") return LineChoice{LineKind::kLoopback, "", {}, true};
+  if (value == "none") return LineChoice{LineKind::kNone, "", {}, true};
+  if (!line::LooksLikeRemoteName(value)) {
+    return LineChoice{LineKind::kDevice, std::string(value), {}, true};
+  }
+  auto remote = line::ParseRemoteName(value);
+  if (!remote) return platform::Refuse(remote.Why());
+  return LineChoice{LineKind::kRemote, "", std::move(remote).Value(), true};
 }
 
 // "--comN=LINE" -> the port index 0..3 and the value; nullopt when `argument` is no such option.
@@ -47,9 +57,11 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
     } else if (const auto com = ComOption(argument)) {
       if (com->second.empty()) {
         return {std::nullopt, "option " + argument.substr(0, 7) +
-                                  " needs a line: a device path, loopback or none."};
+                                  " needs a line: " + std::string(kLineForms) + "."};
       }
-      options.com[com->first] = ParseLine(com->second);
+      auto choice = ParseLine(com->second);
+      if (!choice) return {std::nullopt, choice.Why()};
+      options.com[com->first] = std::move(choice).Value();
     } else {
       return {std::nullopt, "unknown option " + argument + "; see prostokat --help."};
     }
@@ -72,8 +84,12 @@ std::string UsageText() {
          "\n"
          "  -1, -2         drive COM1 (the default) or COM2\n"
          "  --comN=LINE    what COM port N is wired to: a serial device path such as\n"
-         "                 /dev/ttyUSB0, `loopback` (a built-in plug that returns what is sent)\n"
-         "                 or `none`; COM1 defaults to " +
+         "                 /dev/ttyUSB0; rfc2217://HOST:PORT, a port on another host behind\n"
+         "                 ser2net's telnet(rfc2217) accepter or a terminal server, which is\n"
+         "                 given the speed, framing, DTR/RTS and break; tcp://HOST:PORT, the\n"
+         "                 bytes alone (IPv6 as [::1]:PORT); `loopback` (a built-in plug that\n"
+         "                 returns what is sent) or `none`.\n"
+         "                 COM1 defaults to " +
          std::string(kDefaultCom1Device) + ", COM2 to " + std::string(kDefaultCom2Device) +
          "\n"
          "  --list         list this machine's serial devices and exit\n"
@@ -83,7 +99,8 @@ std::string UsageText() {
          "Keys: 1 pause (up to 30 s), 3 speed, 4 frequency, 5 duty, 6 port preview,\n"
          "      Esc, q or Q quit.\n"
          "\n"
-         "Example: prostokat --com1=loopback\n";
+         "Examples: prostokat --com1=loopback\n"
+         "          prostokat --com1=rfc2217://lab-pc:7704\n";
 }
 
 }  // namespace dos

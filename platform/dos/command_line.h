@@ -4,7 +4,7 @@
 //
 //   prostokat [--com1=LINE] ... [--com4=LINE] [--list] [--help] [--version] [--] [program args]
 //
-// LINE is a device path, `loopback` or `none`.
+// LINE is a device path, rfc2217://HOST:PORT, tcp://HOST:PORT, `loopback` or `none`.
 
 #include <array>
 #include <optional>
@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line/remote_name.h"
+
 namespace dos {
 
 // The devices COM1 and COM2 are wired to unless the command line says otherwise: the first two
@@ -20,12 +22,13 @@ namespace dos {
 inline constexpr std::string_view kDefaultCom1Device = "/dev/ttyS0";
 inline constexpr std::string_view kDefaultCom2Device = "/dev/ttyS1";
 
-enum class LineKind { kDevice, kLoopback, kNone };
+enum class LineKind { kDevice, kRemote, kLoopback, kNone };
 
 struct LineChoice {
   LineKind kind = LineKind::kNone;
-  std::string device;  // with kDevice
-  bool given = false;  // named on the command line, not a default
+  std::string device;       // with kDevice
+  line::RemoteName remote;  // with kRemote
+  bool given = false;       // named on the command line, not a default
 };
 
 struct PlatformOptions {

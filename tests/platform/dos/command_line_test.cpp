@@ -53,6 +53,25 @@ TEST(CommandLine, LineKinds) {
   }
 }
 
+TEST(CommandLine, RemoteLinesAreParsedAtOnce) {
+  const auto parsed = Parse({"--com1=rfc2217://lab:7704", "--com2=tcp://[::1]:7703"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->com[0].kind, LineKind::kRemote);
+  EXPECT_EQ(parsed.options->com[0].remote, (line::RemoteName{line::RemoteName::Protocol::kRfc2217,
+                                                             "lab", 7704, "rfc2217://lab:7704"}));
+  EXPECT_EQ(parsed.options->com[1].kind, LineKind::kRemote);
+  EXPECT_EQ(parsed.options->com[1].remote.protocol, line::RemoteName::Protocol::kRawTcp);
+  EXPECT_EQ(parsed.options->com[1].remote.host, "::1");
+}
+
+TEST(CommandLine, BadRemoteNameIsRefusedBeforeAnythingIsOpened) {
+  const auto parsed = Parse({"--com1=rfc2217://lab"});
+  EXPECT_FALSE(parsed.options);
+  EXPECT_EQ(parsed.error,
+            "rfc2217://lab names no port; write it as rfc2217://HOST:PORT or tcp://HOST:PORT.");
+  EXPECT_FALSE(Parse({"--com1=telnet://lab:23"}).options);
+}
+
 TEST(CommandLine, FlagsAreRecognised) {
   const auto parsed = Parse({"--help", "--version", "--list"});
   ASSERT_TRUE(parsed.options);
