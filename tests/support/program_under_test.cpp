@@ -21,8 +21,14 @@ ProgramUnderTest::ProgramUnderTest(FarEnd::Mode mode, const std::string& argumen
   char directory[] = "/tmp/prostokat-e2e-XXXXXX";
   if (mkdtemp(directory) == nullptr) throw std::runtime_error("mkdtemp");
   after_exit_file = std::string(directory) + "/after-exit";
-  if (com1 == Com1::kLink) link = std::make_unique<DeviceLink>(far_end.DevicePath());
-  const std::string device = link ? link->Path() : far_end.DevicePath();
+  if (com1 != Com1::kDevice) link = std::make_unique<DeviceLink>(far_end.DevicePath());
+  if (com1 == Com1::kRfc2217 || com1 == Com1::kRawTcp) {
+    const auto accepter = com1 == Com1::kRfc2217 ? Ser2netConnection::Accepter::kRfc2217
+                                                 : Ser2netConnection::Accepter::kRaw;
+    server =
+        std::make_unique<Ser2netServer>(std::vector<Ser2netConnection>{{accepter, link->Path()}});
+  }
+  const std::string device = server ? server->Name(0) : link ? link->Path() : far_end.DevicePath();
   const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + device + " " +
                               arguments + "; status=$?; { echo status=$status; stty -a; } > " +
                               after_exit_file + "; sleep 1; exit $status";

@@ -174,6 +174,8 @@ bool Ser2netServer::Launch() {
     dup2(null, STDIN_FILENO);
     dup2(log, STDOUT_FILENO);
     dup2(log, STDERR_FILENO);
+    // Nothing of the test's (a pty master above all) may be kept alive by the server.
+    close_range(3, ~0U, 0);
     execv(argv[0], argv.data());
     _exit(127);
   }
