@@ -109,6 +109,8 @@ bench::Results Measure(const bench::Settings& settings) {
   results.echoing = bench::RunProgram(settings, bench::PtyRecorder::Answer::kEcho, settings.pause);
   Progress("program and floor loop, silent far ends");
   results.silent = bench::RunProgram(settings, bench::PtyRecorder::Answer::kSilent, false);
+  Progress("program on rfc2217:// through ser2net, echoing far end");
+  results.remote = bench::RunRemoteProgram(settings);
   return results;
 }
 
