@@ -5,15 +5,13 @@
 // back when it is; a name that leads nowhere stops the start with exit code 2.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <thread>
 
 #include "tests/support/direct_run.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/process_stats.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/screen_text.h"
@@ -195,21 +193,10 @@ TEST(RemoteStart, UnknownHostIsRefused) {
 }
 
 TEST(RemoteStart, UnansweredConnectionIsRefused) {
-  // A listener whose one queue place is taken answers no further connection.
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  const int filler = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ExpectRefused("rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
+  testing_support::LoopbackListener listener(0);
+  listener.FillQueue();  // further connections are never answered
+  ExpectRefused("rfc2217://127.0.0.1:" + std::to_string(listener.Port()),
                 "did not answer within a second");
-  close(filler);
-  close(listener);
 }
 
 TEST(RemoteStart, BadNameIsRefused) { ExpectRefused("rfc2217://lab", "names no port"); }

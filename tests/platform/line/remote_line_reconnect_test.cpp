@@ -4,10 +4,11 @@
 // and a server of the test's own that stops reading, which ser2net cannot be made to do.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "tests/platform/line/line_poller.h"
 #include "tests/platform/line/pty_pair.h"
 #include "tests/platform/line/temp_dir.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/ser2net_server.h"
 
 namespace {
@@ -114,26 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Accepters, RemoteLineReconnect,
 // buffer the kernel allows, so that what we send soon waits on our side.
 class StalledServer {
  public:
-  StalledServer() {
-    const int smallest = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 1);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
   ~StalledServer() {
     if (client_ >= 0) close(client_);
-    close(listener_);
   }
-  StalledServer(const StalledServer&) = delete;
-  StalledServer& operator=(const StalledServer&) = delete;
 
-  std::string Name() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+  std::string Name() const { return "tcp://127.0.0.1:" + std::to_string(listener_.Port()); }
   // What the server could hold for its client without reading: its receive buffer.
   int Buffer() {
     Accept();
@@ -158,12 +145,11 @@ class StalledServer {
 
  private:
   void Accept() {
-    if (client_ < 0) client_ = accept(listener_, nullptr, nullptr);
+    if (client_ < 0) client_ = listener_.Accept();
   }
 
-  int listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  testing_support::LoopbackListener listener_{1, 1};
   int client_ = -1;
-  int port_ = 0;
 };
 
 TEST(RemoteLineBacklog, BytesTheServerCannotTakeAreDroppedNotQueued) {

@@ -4,15 +4,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "platform/line/remote_line.h"
 #include "tests/platform/line/pty_pair.h"
 #include "tests/platform/line/temp_dir.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/ser2net_server.h"
 
 namespace {
@@ -20,6 +18,7 @@ namespace {
 using line::RemoteLine;
 using line_test::PtyPair;
 using testing::HasSubstr;
+using testing_support::LoopbackListener;
 using testing_support::Ser2netConnection;
 using testing_support::Ser2netServer;
 
@@ -32,58 +31,6 @@ std::string Refusal(const std::string& name) {
   const auto opened = RemoteLine::Open(parsed.Value());
   return opened ? "" : opened.Why();
 }
-
-// A listener of 127.0.0.1 that never accepts: with its one queue place taken, further
-// connections are never answered.
-class FullListener {
- public:
-  FullListener() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 0);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  }
-  ~FullListener() {
-    close(filler_);
-    close(listener_);
-  }
-  FullListener(const FullListener&) = delete;
-  FullListener& operator=(const FullListener&) = delete;
-  int Port() const { return port_; }
-
- private:
-  int listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  int filler_ = socket(AF_INET, SOCK_STREAM, 0);
-  int port_ = 0;
-};
-
-// A server that accepts one connection and then says nothing at all.
-class SilentServer {
- public:
-  SilentServer() : listener_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 4);  // the kernel completes the connection; nothing ever answers
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() { close(listener_); }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  int Port() const { return port_; }
-
- private:
-  int listener_;
-  int port_ = 0;
-};
 
 TEST(RemoteLineStart, UnknownHostIsRefused) {
   EXPECT_THAT(Refusal("rfc2217://no-such-host.invalid:7704"),
@@ -101,20 +48,22 @@ TEST(RemoteLineStart, RefusedConnectionIsRefused) {
 }
 
 TEST(RemoteLineStart, UnansweredConnectionIsRefused) {
-  const FullListener listener;
+  LoopbackListener listener(0);
+  listener.FillQueue();  // further connections are never answered
   EXPECT_THAT(Refusal("rfc2217://127.0.0.1:" + std::to_string(listener.Port())),
               HasSubstr("did not answer within a second"));
 }
 
+// The kernel completes the connection; nothing ever answers on it.
 TEST(RemoteLineStart, ServerThatNeverAnswersComPortOptionIsRefused) {
-  const SilentServer server;
+  const LoopbackListener server(4);
   EXPECT_THAT(Refusal("rfc2217://127.0.0.1:" + std::to_string(server.Port())),
               HasSubstr("never answered COM-PORT-OPTION; is the server's accepter "
                         "telnet(rfc2217)"));
 }
 
 TEST(RemoteLineStart, SilentRawServerIsALine) {
-  const SilentServer server;
+  const LoopbackListener server(4);
   EXPECT_EQ(Refusal("tcp://127.0.0.1:" + std::to_string(server.Port())), "");
 }
 
