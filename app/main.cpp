@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "app/description.h"
 #include "platform/dos/boot.h"
 
-int main(int argc, char** argv) { return dos::Boot(argc, argv, app::ProgramMain); }
+int main(int argc, char** argv) { return dos::Boot(argc, argv, app::Description()); }

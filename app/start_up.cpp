@@ -69,13 +69,12 @@ void DrawMainMenu() {
   screen::WriteText(kExitLabel);
 }
 
+std::uint8_t PortChosenBy(std::string_view first_argument) {
+  return first_argument == "-2" ? 2 : 1;
+}
+
 void StartUp() {
-  PortNumber = 1;
-  if (dos::ParamCount() >= 1) {
-    const std::string first = dos::ParamStr(1);
-    if (first == "-1") PortNumber = 1;
-    if (first == "-2") PortNumber = 2;
-  }
+  PortNumber = PortChosenBy(dos::ParamStr(1));  // the empty text when there is no argument
   serial::OpenPort(PortNumber, kLineSpeed, "8n1");
   serial::SetFifo(PortNumber, kFifoLevel);
   screen::SetForeground(14);

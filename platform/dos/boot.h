@@ -3,12 +3,12 @@
 // the run-time's and the framework's start-ups; then the program's entry, which ends the
 // process through Halt.
 
-namespace dos {
+#include "platform/dos/program_description.h"
 
-using ProgramEntry = void (*)();
+namespace dos {
 
 // Returns only when the program cannot start (exit code 2) or when an informational option
 // (--help, --version, --list) was given (exit code 0).
-int Boot(int argc, char** argv, ProgramEntry entry);
+int Boot(int argc, char** argv, const ProgramDescription& program);
 
 }  // namespace dos

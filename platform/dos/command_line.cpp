@@ -1,6 +1,8 @@
 #include "platform/dos/command_line.h"
 
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace dos {
 
@@ -40,7 +42,8 @@ std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argum
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
+platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments,
+                                                   std::string_view program_name) {
   PlatformOptions options = DefaultOptions();
   bool options_ended = false;
   for (const std::string& argument : arguments) {
@@ -56,51 +59,18 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
       options.list = true;
     } else if (const auto com = ComOption(argument)) {
       if (com->second.empty()) {
-        return {std::nullopt, "option " + argument.substr(0, 7) +
-                                  " needs a line: " + std::string(kLineForms) + "."};
+        return platform::Refuse("option " + argument.substr(0, 7) +
+                                " needs a line: " + std::string(kLineForms) + ".");
       }
       auto choice = ParseLine(com->second);
-      if (!choice) return {std::nullopt, choice.Why()};
+      if (!choice) return platform::Refuse(choice.Why());
       options.com[com->first] = std::move(choice).Value();
     } else {
-      return {std::nullopt, "unknown option " + argument + "; see prostokat --help."};
+      return platform::Refuse("unknown option " + argument + "; see " + std::string(program_name) +
+                              " --help.");
     }
   }
-  return {options, ""};
-}
-
-int ComPortOfProgram(const std::vector<std::string>& program_arguments) {
-  return !program_arguments.empty() && program_arguments.front() == "-2" ? 2 : 1;
-}
-
-std::string UsageText() {
-  return "Usage: prostokat [--com1=LINE] [--com2=LINE] [--com3=LINE] [--com4=LINE] [-1|-2]\n"
-         "       prostokat --list | --help | --version\n"
-         "\n"
-         "Sends bursts of a square wave (the byte 0x55, 9600 bit/s 8N1) on a serial port every\n"
-         "10 ms and reports on the bottom row whether it comes back (\"Wysyłanie pzebiegu na\n"
-         "COM-1\"), nothing comes back (\"ZWARCIE na przewodzie sygnałowym\") or zeros come\n"
-         "back (\"Sterownik nieznany lub błąd komunikacji\").\n"
-         "\n"
-         "  -1, -2         drive COM1 (the default) or COM2\n"
-         "  --comN=LINE    what COM port N is wired to: a serial device path such as\n"
-         "                 /dev/ttyUSB0; rfc2217://HOST:PORT, a port on another host behind\n"
-         "                 ser2net's telnet(rfc2217) accepter or a terminal server, which is\n"
-         "                 given the speed, framing, DTR/RTS and break; tcp://HOST:PORT, the\n"
-         "                 bytes alone (IPv6 as [::1]:PORT); `loopback` (a built-in plug that\n"
-         "                 returns what is sent) or `none`.\n"
-         "                 COM1 defaults to " +
-         std::string(kDefaultCom1Device) + ", COM2 to " + std::string(kDefaultCom2Device) +
-         "\n"
-         "  --list         list this machine's serial devices and exit\n"
-         "  --help         show this help and exit\n"
-         "  --version      show the version and exit\n"
-         "\n"
-         "Keys: 1 pause (up to 30 s), 3 speed, 4 frequency, 5 duty, 6 port preview,\n"
-         "      Esc, q or Q quit.\n"
-         "\n"
-         "Examples: prostokat --com1=loopback\n"
-         "          prostokat --com1=rfc2217://lab-pc:7704\n";
+  return options;
 }
 
 }  // namespace dos

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/dos/exit_chain.h"
 
@@ -37,18 +39,20 @@ void Catch(int signal_number) {
 
 }  // namespace
 
-SignalPipe::SignalPipe() {
+platform::Result<std::unique_ptr<SignalPipe>> SignalPipe::Install() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    std::perror("prostokat: pipe");
-    std::exit(2);
+    return platform::Refuse(std::string("cannot set up signal handling (") + std::strerror(errno) +
+                            ").");
   }
-  read_fd_ = fds[0];
   write_fd = fds[1];
   for (const int signal_number : kEndingSignals) Catch(signal_number);
   Catch(SIGWINCH);
   signal(SIGPIPE, SIG_IGN);  // a vanished terminal shows up as a failed write instead
+  return std::unique_ptr<SignalPipe>(new SignalPipe(fds[0]));
 }
+
+SignalPipe::SignalPipe(int read_fd) : read_fd_(read_fd) {}
 
 SignalPipe::~SignalPipe() {
   for (const int signal_number : kEndingSignals) signal(signal_number, SIG_DFL);

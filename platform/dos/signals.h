@@ -4,14 +4,18 @@
 // (SIGTERM, SIGHUP, SIGINT, SIGQUIT) ends the run through the exit chain, so the interrupt
 // vector, the terminal and the serial device are all given back.
 
+#include <memory>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace dos {
 
 class SignalPipe {
  public:
-  // Installs the handlers; one instance per process.
-  SignalPipe();
+  // Makes the pipe and installs the handlers; one at a time per process. Refused when the
+  // process can make no pipe (out of descriptors).
+  static platform::Result<std::unique_ptr<SignalPipe>> Install();
   ~SignalPipe();
   SignalPipe(const SignalPipe&) = delete;
   SignalPipe& operator=(const SignalPipe&) = delete;
@@ -22,7 +26,9 @@ class SignalPipe {
   std::vector<int> Drain();
 
  private:
-  int read_fd_ = -1;
+  explicit SignalPipe(int read_fd);
+
+  int read_fd_;
 };
 
 bool IsResize(int signal_number);

@@ -17,7 +17,9 @@ enum class OpenFault {
 };
 
 // The sentence for `path`; `os_error` is the errno of the failed call (unused for the console).
-std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os_error = 0);
+// Where it says how to list the devices, the sentence calls the program `program_name`.
+std::string OpenFailureSentence(std::string_view program_name, const std::string& path,
+                                OpenFault fault, int os_error = 0);
 
 // Whether `path`, symlinks followed, is the system console: one of the devices named in
 // `console_active` (each name N meaning /dev/N), /dev/console or /dev/tty0. Only resolves names

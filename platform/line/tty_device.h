@@ -12,8 +12,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/line/line.h"
+#include "platform/result.h"
 
 namespace line {
 
@@ -24,10 +26,13 @@ void MakeRaw(termios& settings, const LineSettings& line);
 class TtyDevice {
  public:
   // Runs the console test, opens `path`, takes the lock and exclusive use, saves the settings
-  // and applies raw mode with `settings`. On failure returns nullptr and the sentence for the
-  // user; nothing is left changed then.
-  static std::unique_ptr<TtyDevice> Take(const std::string& path, const std::string& console_active,
-                                         const LineSettings& settings, std::string& sentence);
+  // and applies raw mode with `settings`. Refused with the sentence for the user; nothing is
+  // left changed then.
+  // The sentence calls the program `program_name`.
+  static platform::Result<std::unique_ptr<TtyDevice>> Take(const std::string& path,
+                                                           const std::string& console_active,
+                                                           const LineSettings& settings,
+                                                           std::string_view program_name);
 
   // Discards unsent output (a stuck line must not hold up the exit), restores the saved
   // settings at once, gives up exclusive use and the lock, closes.
@@ -37,8 +42,8 @@ class TtyDevice {
 
   int Descriptor() const { return fd_; }
 
-  // Raw mode with this speed and framing. Returns 0 or the errno of the call that failed.
-  int Apply(const LineSettings& settings);
+  // Raw mode with this speed and framing; refused with the sentence of the call that failed.
+  platform::Status Apply(const LineSettings& settings);
   // Drivers that cannot (a pty) refuse these; that is not an error for a line.
   void SetModemLines(bool dtr, bool rts);
   // The kernel lets output drain before the break starts: one character at our rates.
@@ -55,9 +60,12 @@ class TtyDevice {
   bool HasHungUp() const;
 
  private:
-  TtyDevice(int fd, const termios& saved, std::optional<unsigned> saved_arbitrary_speed);
+  TtyDevice(std::string path, std::string program_name, int fd, const termios& saved,
+            std::optional<unsigned> saved_arbitrary_speed);
   void UseLowLatency();
 
+  std::string path_;
+  std::string program_name_;  // for the sentences of its refusals
   int fd_;
   termios saved_;
   std::optional<unsigned> saved_arbitrary_speed_;  // termios cannot say BOTHER speeds

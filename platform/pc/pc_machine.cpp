@@ -1,5 +1,7 @@
 #include "platform/pc/pc_machine.h"
 
+#include <poll.h>
+
 #include <stdexcept>
 #include <utility>
 
@@ -91,6 +93,18 @@ line::Line& PcMachine::ComLine(int com) { return *lines_[ComIndex(com)]; }
 void PcMachine::PullLine(int com) { coms_[ComIndex(com)].PullFromLine(); }
 
 bool PcMachine::WantsInput(int com) const { return coms_[ComIndex(com)].CanTakeFromLine(); }
+
+short PcMachine::WatchedEvents(int com) const {
+  const line::Line& wire = *lines_[ComIndex(com)];
+  if (wire.WaitDescriptor() < 0) return 0;
+  const short events = wire.WaitEvents();
+  return WantsInput(com) ? events : static_cast<short>(events & ~POLLIN);
+}
+
+void PcMachine::ServiceLine(int com) {
+  lines_[ComIndex(com)]->Service();
+  PullLine(com);
+}
 
 Uart16550* PcMachine::UartAt(std::uint16_t port) {
   const int base = port & ~kUartOffsetMask;

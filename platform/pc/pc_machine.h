@@ -43,6 +43,14 @@ class PcMachine final : public PortIo {
   // Whether COM port `com` would take input from its line now (its receive FIFO has room).
   bool WantsInput(int com) const;
 
+  // What the machine's wait watches COM port `com`'s line for: the poll() events the line asks
+  // for, less input while the UART has no room for it (the bytes wait in the line, and watching
+  // a descriptor that stays readable would spin). 0: nothing to watch now.
+  short WatchedEvents(int com) const;
+  // The line's descriptor showed the events it was watched for, or its wake time came: the
+  // line is serviced (a hang-up noticed, a reopen tried), then the UART takes what arrived.
+  void ServiceLine(int com);
+
  private:
   Uart16550* UartAt(std::uint16_t port);
 

@@ -61,25 +61,24 @@ ColourDepth SetUpColours() {
 
 }  // namespace
 
-std::unique_ptr<CursesTerminal> CursesTerminal::Open(int input_fd, int output_fd,
-                                                     std::string& error) {
+platform::Result<std::unique_ptr<CursesTerminal>> CursesTerminal::Open(int input_fd,
+                                                                       int output_fd) {
   auto session = std::make_unique<Session>();
   session->output = StreamOn(output_fd, "w");
   session->input = StreamOn(input_fd, "r");
   if (session->output == nullptr || session->input == nullptr) {
-    error = std::string("cannot use the terminal: ") + std::strerror(errno);
-    return nullptr;
+    return platform::Refuse(std::string("cannot use the terminal: ") + std::strerror(errno));
   }
   if (TerminalTypeUsable(output_fd)) {
     session->screen = newterm(nullptr, session->output, session->input);
   }
   if (session->screen == nullptr) {
     const char* type = std::getenv("TERM");
-    error = std::string("cannot use the terminal: the terminal type \"") +
-            (type != nullptr ? type : "") +
-            "\" is unknown or cannot address the cursor; set TERM to the terminal's type "
-            "(for example xterm-256color)";
-    return nullptr;
+    return platform::Refuse(
+        std::string("cannot use the terminal: the terminal type \"") +
+        (type != nullptr ? type : "") +
+        "\" is unknown or cannot address the cursor; set TERM to the terminal's type "
+        "(for example xterm-256color)");
   }
   set_term(session->screen);
   raw();  // Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S/Ctrl-Q are keys, not signals or flow control

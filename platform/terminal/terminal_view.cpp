@@ -79,21 +79,26 @@ Size WindowSize(int fd) {
 
 }  // namespace
 
-TerminalView::TerminalView(int input_fd, int output_fd, std::unique_ptr<CursesTerminal> curses)
-    : input_fd_(input_fd), output_fd_(output_fd), curses_(std::move(curses)) {}
+TerminalView::TerminalView(int input_fd, int output_fd, std::string_view program_name,
+                           std::unique_ptr<CursesTerminal> curses)
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      program_name_(program_name),
+      curses_(std::move(curses)) {}
 
-std::unique_ptr<TerminalView> TerminalView::Start(int input_fd, int output_fd, std::string& error) {
+platform::Result<std::unique_ptr<TerminalView>> TerminalView::Start(int input_fd, int output_fd,
+                                                                    std::string_view program_name) {
   std::setlocale(LC_ALL, "");
   if (::isatty(output_fd) == 0) {
-    error = "cannot use the terminal: the output is not a terminal";
-    return nullptr;
+    return platform::Refuse("cannot use the terminal: the output is not a terminal");
   }
   termios saved{};
   const bool have_saved = ::tcgetattr(output_fd, &saved) == 0;
-  auto curses = CursesTerminal::Open(input_fd, output_fd, error);
-  if (curses == nullptr) return nullptr;
+  auto curses = CursesTerminal::Open(input_fd, output_fd);
+  if (!curses) return platform::Refuse(curses.Why());
 
-  std::unique_ptr<TerminalView> view(new TerminalView(input_fd, output_fd, std::move(curses)));
+  std::unique_ptr<TerminalView> view(
+      new TerminalView(input_fd, output_fd, program_name, std::move(curses).Value()));
   view->saved_modes_ = saved;
   view->have_saved_modes_ = have_saved;
   view->unicode_ = LocaleIsUtf8();
@@ -185,7 +190,7 @@ void TerminalView::Resize() {
 }
 
 void TerminalView::ShowSizeNotice(int columns, int rows) {
-  for (NoticeLine& line : SizeNotice(columns, rows)) {
+  for (NoticeLine& line : SizeNotice(columns, rows, program_name_)) {
     for (char32_t& character : line.text) {
       if (character >= 0x7F && !(unicode_ && OneColumn(character))) {
         character = static_cast<char32_t>(AsciiLookAlike(character));

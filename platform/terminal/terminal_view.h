@@ -12,8 +12,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/terminal/glyphs.h"
@@ -29,8 +31,10 @@ inline constexpr std::chrono::milliseconds kEscapeDelay{25};
 class TerminalView {
  public:
   // Takes over the terminal on `output_fd` (input read from `input_fd`), with the locale from
-  // the environment. On failure: null, the terminal untouched, and `error` one sentence.
-  static std::unique_ptr<TerminalView> Start(int input_fd, int output_fd, std::string& error);
+  // the environment. Refused with one sentence, the terminal untouched. A terminal too small
+  // for the screen tells that `program_name` needs a bigger one.
+  static platform::Result<std::unique_ptr<TerminalView>> Start(int input_fd, int output_fd,
+                                                               std::string_view program_name);
   // Gives the terminal back, leaving the last flushed screen visible.
   ~TerminalView();
   TerminalView(const TerminalView&) = delete;
@@ -63,13 +67,15 @@ class TerminalView {
   void Stop(const screen::TextScreen& last);
 
  private:
-  TerminalView(int input_fd, int output_fd, std::unique_ptr<CursesTerminal> curses);
+  TerminalView(int input_fd, int output_fd, std::string_view program_name,
+               std::unique_ptr<CursesTerminal> curses);
   bool DrawChangedSpan(const screen::TextScreen& screen, int row);
   void ShowSizeNotice(int columns, int rows);
   void Finish(const screen::TextScreen* last);
 
   int input_fd_;
   int output_fd_;
+  std::string program_name_;
   std::unique_ptr<CursesTerminal> curses_;
   termios saved_modes_{};
   bool have_saved_modes_ = false;

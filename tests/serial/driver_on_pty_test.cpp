@@ -3,13 +3,14 @@
 // interrupt into RxBuffer, as it does in the running program.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <array>
 #include <chrono>
 #include <memory>
 
 #include "platform/dos/exit_chain.h"
+#include "platform/dos/machine_wait.h"
+#include "platform/dos/signals.h"
 #include "platform/line/host_serial_line.h"
 #include "platform/pc/pc_machine.h"
 #include "serial/serial_driver.h"
@@ -23,12 +24,12 @@ using testing_support::FarEnd;
 class DriverOnAPty : public testing::Test {
  protected:
   void SetUp() override {
-    line::HostSerialLine::OpenFailure failure;
-    auto com1 = line::HostSerialLine::Open(far_end_.DevicePath(), failure);
-    ASSERT_NE(com1, nullptr) << failure.sentence;
+    auto com1 = line::HostSerialLine::Open(far_end_.DevicePath());
+    ASSERT_TRUE(com1) << com1.Why();
     std::array<std::unique_ptr<line::Line>, pc::kComPorts> lines;
-    lines[0] = std::move(com1);
+    lines[0] = std::move(com1).Value();
     machine_ = std::make_unique<pc::PcMachine>(std::move(lines));
+    wait_ = std::make_unique<dos::MachineWait>(*machine_, *signals_);
     pc::UsePortIo(*machine_);
     dos::ExitChainHead() = nullptr;
     serial::ResetDriverStateForTesting();
@@ -39,22 +40,18 @@ class DriverOnAPty : public testing::Test {
 
   void TearDown() override { dos::RunExitChain(); }
 
-  // The machine's wait in small: watch the line, let the UART pull what came, deliver the
-  // interrupt; until `count` bytes are stored or two seconds pass.
+  // The machine's own wait, in short steps, until `count` bytes are stored or two seconds pass.
   void WaitUntilStored(int count) {
     const auto give_up = std::chrono::steady_clock::now() + 2s;
     while (serial::RxCount < count && std::chrono::steady_clock::now() < give_up) {
-      line::Line& com1 = machine_->ComLine(1);
-      pollfd watch{com1.WaitDescriptor(), POLLIN, 0};
-      poll(&watch, 1, 20);
-      com1.Service();
-      machine_->PullLine(1);
-      machine_->DeliverPendingInterrupt();
+      wait_->Get().DelayMs(20);
     }
   }
 
   FarEnd far_end_{FarEnd::Mode::kEcho};
+  std::unique_ptr<dos::SignalPipe> signals_ = dos::SignalPipe::Install().Value();
   std::unique_ptr<pc::PcMachine> machine_;
+  std::unique_ptr<dos::MachineWait> wait_;
 };
 
 TEST_F(DriverOnAPty, TheDeviceRunsAtTheSpeedTheDriverProgrammed) {

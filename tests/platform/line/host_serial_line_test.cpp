@@ -23,10 +23,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::unique_ptr<HostSerialLine> OpenOrFail(const std::string& path,
                                            line::HostLineOptions options = {}) {
-  HostSerialLine::OpenFailure failure;
-  auto line = HostSerialLine::Open(path, failure, std::move(options));
-  EXPECT_NE(line, nullptr) << failure.sentence;
-  return line;
+  auto opened = HostSerialLine::Open(path, std::move(options));
+  EXPECT_TRUE(opened) << opened.Why();
+  return opened ? std::move(opened).Value() : nullptr;
 }
 
 TEST(HostSerialLine, IsExclusiveWhileOpen) {
@@ -34,9 +33,9 @@ TEST(HostSerialLine, IsExclusiveWhileOpen) {
   {
     auto first = OpenOrFail(pty.SlavePath());
     ASSERT_NE(first, nullptr);
-    HostSerialLine::OpenFailure failure;
-    EXPECT_EQ(HostSerialLine::Open(pty.SlavePath(), failure), nullptr);
-    EXPECT_EQ(failure.sentence,
+    const auto second = HostSerialLine::Open(pty.SlavePath());
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.Why(),
               pty.SlavePath() + " is in use by another program; close it and try again.");
   }
   EXPECT_NE(OpenOrFail(pty.SlavePath()), nullptr);  // given up with the line
@@ -206,9 +205,9 @@ TEST_F(HostSerialLineHangUp, TakesTheReturnedDeviceExclusively) {
   HangUpFirst();
   BringBackAsSecond();
   ASSERT_GE(line_->WaitDescriptor(), 0);
-  HostSerialLine::OpenFailure failure;
-  EXPECT_EQ(HostSerialLine::Open(second_.SlavePath(), failure), nullptr);
-  EXPECT_NE(failure.sentence.find("in use by another program"), std::string::npos);
+  const auto again = HostSerialLine::Open(second_.SlavePath());
+  ASSERT_FALSE(again);
+  EXPECT_NE(again.Why().find("in use by another program"), std::string::npos);
 }
 
 }  // namespace
@@ -221,9 +220,9 @@ namespace {
 TEST(HostSerialLine, APtyNamedByItsOwnNodeStaysSilentForGoodAfterAHangUp) {
   line_test::PtyPair pty;
   Clock::time_point now = Clock::now();
-  HostSerialLine::OpenFailure failure;
-  auto line = HostSerialLine::Open(pty.SlavePath(), failure, {.now = [&now] { return now; }});
-  ASSERT_NE(line, nullptr) << failure.sentence;
+  auto opened = HostSerialLine::Open(pty.SlavePath(), {.now = [&now] { return now; }});
+  ASSERT_TRUE(opened) << opened.Why();
+  auto line = std::move(opened).Value();
 
   pty.HangUp();
   ASSERT_TRUE(line_test::WaitForEvent(*line));

@@ -24,6 +24,7 @@ using line::HostSerialLine;
 using line::OpenFailureSentence;
 using line::OpenFault;
 
+const std::string kProgram = "prostokat";
 const std::string kDevice = "/dev/ttyUSB0";
 const std::string kListHint = "run prostokat --list to see the serial devices of this machine.";
 
@@ -35,7 +36,7 @@ struct ErrorCase {
 class OpenFailureSentenceOf : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(OpenFailureSentenceOf, NamesTheDeviceTheReasonAndWhatToTry) {
-  EXPECT_EQ(OpenFailureSentence(kDevice, OpenFault::kOsError, GetParam().os_error),
+  EXPECT_EQ(OpenFailureSentence(kProgram, kDevice, OpenFault::kOsError, GetParam().os_error),
             GetParam().sentence);
 }
 
@@ -62,16 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    "and try again."}));
 
 TEST(OpenFailureSentence, RefusesTheConsole) {
-  EXPECT_EQ(OpenFailureSentence("/dev/ttyAMA0", OpenFault::kSystemConsole),
+  EXPECT_EQ(OpenFailureSentence(kProgram, "/dev/ttyAMA0", OpenFault::kSystemConsole),
             "/dev/ttyAMA0 is the system console; refusing to use it, because the machine's own "
             "messages and logins run on it; choose another device (prostokat --list shows them) "
             "or loopback.");
 }
 
 std::string OpenFailureFor(const std::string& path, line::HostLineOptions options = {}) {
-  HostSerialLine::OpenFailure failure;
-  EXPECT_EQ(HostSerialLine::Open(path, failure, std::move(options)), nullptr);
-  return failure.sentence;
+  options.program_name = kProgram;
+  const auto opened = HostSerialLine::Open(path, std::move(options));
+  EXPECT_FALSE(opened);
+  return opened ? "" : opened.Why();
 }
 
 TEST(HostSerialLineOpen, TellsOfAPathThatDoesNotExist) {
@@ -125,7 +127,7 @@ TEST(HostSerialLineOpen, RefusesTheConsoleWithoutOpeningIt) {
   ASSERT_TRUE(watch.Armed());
 
   EXPECT_EQ(OpenFailureFor(link, {.console_active = active}),
-            OpenFailureSentence(link, OpenFault::kSystemConsole));
+            OpenFailureSentence(kProgram, link, OpenFault::kSystemConsole));
   EXPECT_FALSE(watch.SawOpen());
   termios settings{};
   ASSERT_EQ(tcgetattr(console.Slave(), &settings), 0);

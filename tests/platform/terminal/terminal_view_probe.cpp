@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,12 +63,12 @@ int main() {
   action.sa_handler = OnResize;
   sigaction(SIGWINCH, &action, nullptr);
 
-  std::string error;
-  auto view = terminal::TerminalView::Start(0, 1, error);
-  if (view == nullptr) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  auto started = terminal::TerminalView::Start(0, 1, "prostokat");
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.Why().c_str());
     return 2;
   }
+  const std::unique_ptr<terminal::TerminalView> view = std::move(started).Value();
   screen::TextScreen screen = FirstScreen();
   int key_column = 7;
   std::vector<std::uint8_t> keys;

@@ -48,9 +48,9 @@ class TerminalViewOnPty : public ::testing::Test {
   }
 
   void StartView() {
-    std::string error;
-    view_ = TerminalView::Start(slave_, slave_, error);
-    ASSERT_NE(view_, nullptr) << error;
+    auto started = TerminalView::Start(slave_, slave_, "prostokat");
+    ASSERT_TRUE(started) << started.Why();
+    view_ = std::move(started).Value();
   }
 
   // Everything the view wrote, once the terminal has been quiet for a while.
@@ -332,9 +332,9 @@ TEST_F(TerminalViewOnPty, MonochromeTerminalDrawsColouredBackgroundsReversed) {
 
 TEST_F(TerminalViewOnPty, UnknownTerminalTypeFailsWithTheReason) {
   ::setenv("TERM", "no-such-terminal", 1);
-  std::string error;
-  EXPECT_EQ(TerminalView::Start(slave_, slave_, error), nullptr);
-  EXPECT_TRUE(Has(error, "no-such-terminal")) << error;
+  const auto started = TerminalView::Start(slave_, slave_, "prostokat");
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(Has(started.Why(), "no-such-terminal")) << started.Why();
   termios after{};
   ASSERT_EQ(::tcgetattr(slave_, &after), 0);
   EXPECT_EQ(after.c_lflag, before_.c_lflag) << "terminal untouched";
@@ -343,9 +343,9 @@ TEST_F(TerminalViewOnPty, UnknownTerminalTypeFailsWithTheReason) {
 TEST_F(TerminalViewOnPty, OutputThatIsNoTerminalFails) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  std::string error;
-  EXPECT_EQ(TerminalView::Start(pipe_fds[0], pipe_fds[1], error), nullptr);
-  EXPECT_FALSE(error.empty());
+  const auto started = TerminalView::Start(pipe_fds[0], pipe_fds[1], "prostokat");
+  ASSERT_FALSE(started);
+  EXPECT_FALSE(started.Why().empty());
   ::close(pipe_fds[0]);
   ::close(pipe_fds[1]);
 }
