@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/dos/program_arguments.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/cp852.h"
 #include "screen/primitives.h"
@@ -45,11 +46,11 @@ constexpr std::uint8_t kFifoLevel = 14;
 }  // namespace
 
 void DrawBanner() {
-  screen::SetForeground(15);
-  screen::SetBackground(7);
+  screen::SetForeground(screen::kWhite);
+  screen::SetBackground(screen::kLightGrey);
   screen::DrawFrame(15, 3, 66, 5);
-  screen::SetForeground(15);
-  screen::SetBackground(7);
+  screen::SetForeground(screen::kWhite);
+  screen::SetBackground(screen::kLightGrey);
   screen::MoveCursor(16, 4);
   screen::WriteText(kBannerLine);
   screen::MoveCursor(40, 5);
@@ -57,11 +58,11 @@ void DrawBanner() {
 }
 
 void DrawMainMenu() {
-  screen::SetForeground(14);
-  screen::SetBackground(1);
+  screen::SetForeground(screen::kYellow);
+  screen::SetBackground(screen::kBlue);
   int row = kMenuFirstRow;
   for (const std::string_view line : kMenuLines) screen::WriteAt(4, row++, line);
-  screen::SetForeground(15);
+  screen::SetForeground(screen::kWhite);
   screen::DrawFrame(3, 7, 39, 15);
   screen::MoveCursor(5, 7);
   screen::WriteText(kMenuLabel);
@@ -77,7 +78,7 @@ void StartUp() {
   PortNumber = PortChosenBy(dos::ParamStr(1));  // the empty text when there is no argument
   serial::OpenPort(PortNumber, kLineSpeed, "8n1");
   serial::SetFifo(PortNumber, kFifoLevel);
-  screen::SetForeground(14);
+  screen::SetForeground(screen::kYellow);
   screen::MoveCursor(1, 1);
   screen::WriteLine(kTitle);
   screen::StatusLeft(kFirstMessage);

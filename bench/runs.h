@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/pty_recorder.h"
 #include "bench/settings.h"
 #include "bench/steady_window.h"
+#include "tests/support/pty_recorder.h"
 
 namespace bench {
 
@@ -30,7 +30,8 @@ struct ProgramRun {
   PaceRun floor;
 };
 
-ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause);
+ProgramRun RunProgram(const Settings& settings, testing_support::PtyRecorder::Answer far_end,
+                      bool with_pause);
 PaceRun RunShellLoop(const Settings& settings);
 // The program with COM1 on rfc2217:// of a ser2net serving an echoing far end's pty; nullopt
 // when ser2net is not installed.

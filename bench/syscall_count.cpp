@@ -34,7 +34,8 @@ std::optional<long> TotalCalls(const std::string& path) {
 
 }  // namespace
 
-std::optional<double> SyscallsPerPass(pid_t pid, const PtyRecorder& probes, Nanos stretch) {
+std::optional<double> SyscallsPerPass(pid_t pid, const testing_support::PtyRecorder& probes,
+                                      Nanos stretch) {
   if (access(kStrace, X_OK) != 0) return std::nullopt;
   const std::string summary =
       (std::filesystem::temp_directory_path() / ("prostokat-bench-strace-" + std::to_string(pid)))

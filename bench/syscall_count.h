@@ -8,11 +8,12 @@
 #include <optional>
 
 #include "bench/monotonic.h"
-#include "bench/pty_recorder.h"
+#include "tests/support/pty_recorder.h"
 
 namespace bench {
 
 // nullopt when strace is missing or cannot attach.
-std::optional<double> SyscallsPerPass(pid_t pid, const PtyRecorder& probes, Nanos stretch);
+std::optional<double> SyscallsPerPass(pid_t pid, const testing_support::PtyRecorder& probes,
+                                      Nanos stretch);
 
 }  // namespace bench

@@ -9,7 +9,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/dos/watched.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace terminal {
 class TerminalView;
@@ -24,7 +24,7 @@ class ConsoleHost final : public platform::ConsoleBackend, public KeySource {
   // Becomes `wait`'s key source.
   ConsoleHost(Wait& wait, terminal::TerminalView& view);
 
-  screen::TextScreen& Screen() override { return screen_; }
+  pc::TextPage& Screen() override { return screen_; }
   bool KeyWaiting() override;
   std::uint8_t ReadKey() override;
   void DelayMs(std::uint16_t milliseconds) override;
@@ -39,7 +39,7 @@ class ConsoleHost final : public platform::ConsoleBackend, public KeySource {
  private:
   Wait& wait_;
   terminal::TerminalView& view_;
-  screen::TextScreen screen_;
+  pc::TextPage screen_;
 };
 
 }  // namespace dos

@@ -7,7 +7,7 @@ int ComPortWatch::WaitDescriptor() const { return machine_.ComLine(com_).WaitDes
 short ComPortWatch::WaitEvents() const { return machine_.WatchedEvents(com_); }
 
 std::optional<WaitClock::time_point> ComPortWatch::NextWakeTime() const {
-  return machine_.ComLine(com_).NextWakeTime();
+  return machine_.NextWakeTime(com_);
 }
 
 // The UART takes whatever the line holds, whichever event showed it.

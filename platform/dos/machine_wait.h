@@ -13,8 +13,9 @@ namespace dos {
 
 class SignalPipe;
 
-// One COM port as the wait sees it: its line's descriptor and wake time, and the machine's
-// one call when either comes (the line serviced, then the UART takes what arrived).
+// One COM port as the wait sees it: its line's descriptor and the port's wake time (the line's
+// own, or the moment the UART takes input again after its line's speed held it back), and the
+// machine's one call when either comes (the line serviced, then the UART takes what arrived).
 class ComPortWatch final : public Watched {
  public:
   ComPortWatch(pc::PcMachine& machine, int com) : machine_(machine), com_(com) {}

@@ -2,7 +2,7 @@
 // The one file that talks to ncursesw.
 //
 // curses.h declares a global `struct screen`, which cannot live beside namespace screen, so no
-// file that sees the text screen can include it; the view draws through this small class.
+// file that sees the text page can include it; the view draws through this small class.
 
 #include <memory>
 #include <span>

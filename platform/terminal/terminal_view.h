@@ -1,5 +1,5 @@
 #pragma once
-// The 80x25 text screen shown on a real terminal, and the terminal's keys as DOS keys.
+// The 80x25 text page shown on a real terminal, and the terminal's keys as DOS keys.
 //
 // The view never waits: the platform's one wait polls InputDescriptor() until KeyDeadline(),
 // then calls ReadKeys or ExpireKeys, and calls Flush before it sleeps. Code page 852 becomes
@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/text_page.h"
 #include "platform/result.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/key_decoder.h"
-#include "screen/text_screen.h"
 
 namespace terminal {
 
@@ -53,7 +53,7 @@ class TerminalView {
 
   // Shows `screen`, sending only the cells that changed since the last flush; writes nothing
   // at all when none did. False when the terminal cannot be written to any more.
-  bool Flush(const screen::TextScreen& screen);
+  bool Flush(const pc::TextPage& screen);
 
   // After SIGWINCH: takes the terminal's new size. Smaller than 80x25, a notice replaces the
   // screen (keys still work); big enough again, the next Flush draws the whole screen.
@@ -64,14 +64,14 @@ class TerminalView {
 
   // Gives the terminal back: its modes and cursor restored, the full-screen mode left, and
   // `last` printed on the normal screen in its colours, as a DOS screen stays after a program.
-  void Stop(const screen::TextScreen& last);
+  void Stop(const pc::TextPage& last);
 
  private:
   TerminalView(int input_fd, int output_fd, std::string_view program_name,
                std::unique_ptr<CursesTerminal> curses);
-  bool DrawChangedSpan(const screen::TextScreen& screen, int row);
+  bool DrawChangedSpan(const pc::TextPage& screen, int row);
   void ShowSizeNotice(int columns, int rows);
-  void Finish(const screen::TextScreen* last);
+  void Finish(const pc::TextPage* last);
 
   int input_fd_;
   int output_fd_;
@@ -83,8 +83,8 @@ class TerminalView {
   GlyphTable glyphs_{};
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_byte_{};
-  std::optional<screen::TextScreen> shown_;   // what the terminal shows, once drawn
-  std::optional<screen::TextScreen> latest_;  // what the program last asked to show
+  std::optional<pc::TextPage> shown_;   // what the terminal shows, once drawn
+  std::optional<pc::TextPage> latest_;  // what the program last asked to show
   bool fits_ = false;
   bool stopped_ = false;
 };

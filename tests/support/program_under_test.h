@@ -9,6 +9,7 @@
 #include "tests/support/device_link.h"
 #include "tests/support/far_end.h"
 #include "tests/support/ser2net_server.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace testing_support {
@@ -58,6 +59,7 @@ struct ProgramUnderTest {
   int ProgramPid() const;
 
   FarEnd far_end;
+  TempDir files;  // what the program's shell leaves behind, removed with the test
   std::string after_exit_file;
   std::unique_ptr<TmuxSession> terminal;
   std::unique_ptr<DeviceLink> link;       // with Com1::kLink, the path the program was given

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "platform/dos/signals.h"
 #include "platform/dos/wait.h"
 #include "platform/terminal/terminal_view.h"
+#include "tests/support/pty_pair.h"
 
 namespace dos {
 namespace {
@@ -36,9 +36,7 @@ class ConsoleOnATerminal : public testing::Test {
   void SetUp() override {
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
-    winsize size{25, 80, 0, 0};
-    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    auto started = terminal::TerminalView::Start(slave_, slave_, "prostokat");
+    auto started = terminal::TerminalView::Start(pty_.Slave(), pty_.Slave(), "prostokat");
     ASSERT_TRUE(started) << started.Why();
     view_ = std::move(started).Value();
     console_ = std::make_unique<ConsoleHost>(wait_, *view_);
@@ -48,21 +46,20 @@ class ConsoleOnATerminal : public testing::Test {
   void TearDown() override {
     console_.reset();
     view_.reset();
-    if (master_ >= 0) ::close(master_);
-    ::close(slave_);
   }
 
   void Type(std::string_view bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(pty_.Master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
   }
 
   // What the terminal has been sent so far.
   std::string Drain() {
     std::string text;
-    pollfd readable{master_, POLLIN, 0};
+    pollfd readable{pty_.Master(), POLLIN, 0};
     while (::poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN) != 0) {
       char buffer[4096];
-      const ssize_t count = ::read(master_, buffer, sizeof buffer);
+      const ssize_t count = ::read(pty_.Master(), buffer, sizeof buffer);
       if (count <= 0) break;
       text.append(buffer, static_cast<std::size_t>(count));
     }
@@ -91,8 +88,7 @@ class ConsoleOnATerminal : public testing::Test {
     return shown.find(part) != std::string::npos;
   }
 
-  int master_ = -1;
-  int slave_ = -1;
+  testing_support::PtyPair pty_{testing_support::PtyPair::Kind::kFresh};  // 80x25
   std::unique_ptr<SignalPipe> signals_ = SignalPipe::Install().Value();
   Wait wait_{*signals_};
   std::unique_ptr<terminal::TerminalView> view_;
@@ -129,7 +125,7 @@ TEST_F(ConsoleOnATerminal, WhatTheProgramWroteIsShownBeforeTheProcessSleeps) {
 
 TEST_F(ConsoleOnATerminal, AResizeReachesTheTerminal) {
   winsize size{20, 60, 0, 0};
-  ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+  ASSERT_EQ(::ioctl(pty_.Master(), TIOCSWINSZ, &size), 0);
   ASSERT_EQ(raise(SIGWINCH), 0);
   EXPECT_TRUE(TerminalShows("60×20"));
 }
@@ -138,8 +134,7 @@ TEST_F(ConsoleOnATerminal, ATerminalThatGoesAwayIsARequestToEndAsAHangUp) {
   std::vector<int> asked;
   wait_.OnEndRequest([&asked](int signal_number) { asked.push_back(signal_number); });
   console_->DelayMs(1);  // the screen shown, as it is long before anyone closes the window
-  ::close(master_);
-  master_ = -1;
+  pty_.HangUp();
   EXPECT_EQ(wait_.WaitUntil(Clock::now() + kPatience), Wait::Woke::kEndAsked);
   EXPECT_EQ(asked, std::vector<int>{SIGHUP});
 }

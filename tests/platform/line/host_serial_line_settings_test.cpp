@@ -11,15 +11,15 @@
 #include "platform/line/host_serial_line.h"
 #include "platform/line/tty_device.h"
 #include "tests/platform/line/kernel_speed.h"
-#include "tests/platform/line/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
 using line::HostSerialLine;
 using line::LineSettings;
 using line::Parity;
-using line_test::PtyPair;
 using line_test::ReadKernelSpeed;
+using testing_support::PtyPair;
 
 class HostSerialLineSettings : public ::testing::Test {
  protected:

@@ -10,15 +10,16 @@
 #include <memory>
 #include <vector>
 
-#include "tests/platform/line/pty_pair.h"
-#include "tests/platform/line/temp_dir.h"
+#include "tests/platform/line/line_wait.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using line::Clock;
 using line::HostSerialLine;
-using line_test::PtyPair;
 using line_test::ReceiveFromLine;
+using testing_support::PtyPair;
 using Bytes = std::vector<std::uint8_t>;
 
 std::unique_ptr<HostSerialLine> OpenOrFail(const std::string& path,
@@ -68,6 +69,17 @@ TEST(HostSerialLine, AReceiveWithNothingWaitingLeavesTheLineOpen) {
 
   pty.WriteToFarEnd({0x55});
   EXPECT_EQ(ReceiveFromLine(*line, 1), Bytes{0x55});
+}
+
+// Bytes the device took in before it was ours (cooked, at its old speed, for a program that
+// had it before) are nobody's data: the first byte the line hands on came after it was taken.
+TEST(HostSerialLine, DiscardsWhatTheDeviceHeldBeforeItWasTaken) {
+  PtyPair pty;
+  pty.WriteToFarEnd({'s', 't', 'a', 'l', 'e', '\n', 0x00, 0xFF});
+  auto line = OpenOrFail(pty.SlavePath());
+  ASSERT_NE(line, nullptr);
+  pty.WriteToFarEnd({0x12});
+  EXPECT_EQ(ReceiveFromLine(*line, 1), Bytes{0x12});
 }
 
 TEST(HostSerialLine, KeepsWhatDoesNotFitForTheNextReceive) {
@@ -139,7 +151,7 @@ class HostSerialLineHangUp : public ::testing::Test {
     line_->Service();
   }
 
-  line_test::TempDir dir_;
+  testing_support::TempDir dir_;
   PtyPair first_;
   PtyPair second_;
   std::filesystem::path link_;
@@ -201,6 +213,15 @@ TEST_F(HostSerialLineHangUp, ComesBackWithTheSameSettingsWhenTheDeviceReturns) {
   EXPECT_EQ(ReceiveFromLine(*line_, 2), (Bytes{0x12, 0x34}));
 }
 
+TEST_F(HostSerialLineHangUp, DiscardsWhatTheReturnedDeviceHeldBeforeItWasReopened) {
+  HangUpFirst();
+  second_.WriteToFarEnd({'s', 't', 'a', 'l', 'e', '\n'});
+  BringBackAsSecond();
+  ASSERT_GE(line_->WaitDescriptor(), 0);
+  second_.WriteToFarEnd({0x12, 0x34});
+  EXPECT_EQ(ReceiveFromLine(*line_, 2), (Bytes{0x12, 0x34}));
+}
+
 TEST_F(HostSerialLineHangUp, TakesTheReturnedDeviceExclusively) {
   HangUpFirst();
   BringBackAsSecond();
@@ -218,7 +239,7 @@ namespace {
 // Its number goes to the next pty opened anywhere, so reopening the node could take over
 // somebody's terminal.
 TEST(HostSerialLine, APtyNamedByItsOwnNodeStaysSilentForGoodAfterAHangUp) {
-  line_test::PtyPair pty;
+  testing_support::PtyPair pty;
   Clock::time_point now = Clock::now();
   auto opened = HostSerialLine::Open(pty.SlavePath(), {.now = [&now] { return now; }});
   ASSERT_TRUE(opened) << opened.Why();

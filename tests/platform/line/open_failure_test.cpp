@@ -15,8 +15,8 @@
 #include <string>
 
 #include "platform/line/host_serial_line.h"
-#include "tests/platform/line/pty_pair.h"
-#include "tests/platform/line/temp_dir.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -77,13 +77,13 @@ std::string OpenFailureFor(const std::string& path, line::HostLineOptions option
 }
 
 TEST(HostSerialLineOpen, TellsOfAPathThatDoesNotExist) {
-  line_test::TempDir dir;
+  testing_support::TempDir dir;
   const std::string path = (dir.Path() / "ttyUSB9").string();
   EXPECT_EQ(OpenFailureFor(path), path + " does not exist; " + kListHint);
 }
 
 TEST(HostSerialLineOpen, TellsOfAFileThatIsNoSerialDevice) {
-  line_test::TempDir dir;
+  testing_support::TempDir dir;
   const std::string file = dir.WriteFile("notes.txt", "not a tty").string();
   EXPECT_EQ(OpenFailureFor(file), file + " is not a serial device; " + kListHint);
   EXPECT_EQ(OpenFailureFor(dir.Path().string()),
@@ -92,7 +92,7 @@ TEST(HostSerialLineOpen, TellsOfAFileThatIsNoSerialDevice) {
 
 TEST(HostSerialLineOpen, TellsOfAFileItMayNotOpen) {
   if (geteuid() == 0) GTEST_SKIP() << "root opens whatever it likes; the sentence is tested above";
-  line_test::TempDir dir;
+  testing_support::TempDir dir;
   const std::string file = dir.WriteFile("locked", "").string();
   ASSERT_EQ(chmod(file.c_str(), 0), 0);
   EXPECT_NE(OpenFailureFor(file).find(": permission denied; add yourself to the dialout group"),
@@ -118,8 +118,9 @@ class OpenWatch {
 };
 
 TEST(HostSerialLineOpen, RefusesTheConsoleWithoutOpeningIt) {
-  line_test::PtyPair console;  // stands in for the console: named in a console list of our own
-  line_test::TempDir dir;
+  testing_support::PtyPair
+      console;  // stands in for the console: named in a console list of our own
+  testing_support::TempDir dir;
   const std::string active =
       dir.WriteFile("active", "tty0 " + console.SlavePath().substr(5) + "\n").string();
   const std::string link = dir.Link("com1", console.SlavePath()).string();
@@ -147,7 +148,7 @@ TEST_P(IsSystemConsoleOf, FollowsNamesToTheDevice) {
       access(GetParam().path.c_str(), F_OK) != 0) {
     GTEST_SKIP() << GetParam().path << " is not on this machine";
   }
-  line_test::TempDir dir;
+  testing_support::TempDir dir;
   dir.Link("console-link", "/dev/console");
   dir.Link("null-link", "/dev/null");
   const std::string active = dir.WriteFile("active", "null\n").string();

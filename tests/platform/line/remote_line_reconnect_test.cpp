@@ -16,10 +16,10 @@
 #include "tests/platform/line/hex_bytes.h"
 #include "tests/platform/line/kernel_speed.h"
 #include "tests/platform/line/line_poller.h"
-#include "tests/platform/line/pty_pair.h"
-#include "tests/platform/line/temp_dir.h"
 #include "tests/support/loopback_listener.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/ser2net_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ using line::LineSettings;
 using line::RemoteLine;
 using line_test::Bytes;
 using line_test::LinePoller;
-using line_test::PtyPair;
 using std::chrono::milliseconds;
+using testing_support::PtyPair;
 using testing_support::Ser2netConnection;
 using testing_support::Ser2netServer;
 
@@ -50,7 +50,7 @@ std::unique_ptr<RemoteLine> OpenLine(const std::string& name) {
 class RemoteLineReconnect : public testing::TestWithParam<Accepter> {
  protected:
   PtyPair pty_;
-  line_test::TempDir directory_;
+  testing_support::TempDir directory_;
   // ser2net opens the pty through a link the test can take away.
   std::filesystem::path device_ = directory_.Link("device", pty_.SlavePath());
   Ser2netServer server_{{{GetParam(), device_.string()}}};

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "platform/line/remote_line.h"
-#include "tests/platform/line/pty_pair.h"
-#include "tests/platform/line/temp_dir.h"
 #include "tests/support/loopback_listener.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/ser2net_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using line::RemoteLine;
-using line_test::PtyPair;
 using testing::HasSubstr;
 using testing_support::LoopbackListener;
+using testing_support::PtyPair;
 using testing_support::Ser2netConnection;
 using testing_support::Ser2netServer;
 
@@ -84,7 +84,7 @@ TEST(RemoteLineStart, RawNameForATelnetAccepterIsRefused) {
 class RemoteLineDeviceFault : public testing::TestWithParam<Accepter> {};
 
 TEST_P(RemoteLineDeviceFault, DeviceTheServerCannotOpenIsRefusedWithItsWords) {
-  const line_test::TempDir directory;
+  const testing_support::TempDir directory;
   const Ser2netServer server({{GetParam(), (directory.Path() / "no-such-device").string()}});
   EXPECT_THAT(Refusal(server.Name(0)), HasSubstr(" answered \"Device open failure: "));
 }

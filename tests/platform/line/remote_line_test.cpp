@@ -13,7 +13,7 @@
 #include "tests/platform/line/hex_bytes.h"
 #include "tests/platform/line/kernel_speed.h"
 #include "tests/platform/line/line_poller.h"
-#include "tests/platform/line/pty_pair.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/ser2net_server.h"
 
 namespace {
@@ -23,7 +23,7 @@ using line::Parity;
 using line::RemoteLine;
 using line_test::Bytes;
 using line_test::LinePoller;
-using line_test::PtyPair;
+using testing_support::PtyPair;
 using testing_support::Ser2netServer;
 
 std::unique_ptr<RemoteLine> OpenLine(const std::string& name) {

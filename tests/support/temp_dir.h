@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace line_test {
+namespace testing_support {
 
 class TempDir {
  public:
@@ -23,4 +23,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace line_test
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "tests/platform/line/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <stdlib.h>
 
@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace line_test {
+namespace testing_support {
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "prostokat-line-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / "prostokat-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -37,4 +37,4 @@ fs::path TempDir::Link(const std::string& name, const fs::path& target) const {
   return link;
 }
 
-}  // namespace line_test
+}  // namespace testing_support

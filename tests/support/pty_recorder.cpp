@@ -1,4 +1,4 @@
-#include "bench/pty_recorder.h"
+#include "tests/support/pty_recorder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,27 +10,18 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace bench {
+#include "tests/support/pty_pair.h"
+
+namespace testing_support {
 namespace {
 
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kExpectedBytes = 1 << 16;
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 PtyRecorder::PtyRecorder(int master, Answer answer, Wake wake)
-    : master_(master), answer_(answer), wake_(wake) {
+    : master_(master), wake_(wake), answer_(answer) {
   if (pipe2(stop_pipe_, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
   }
@@ -40,22 +31,25 @@ PtyRecorder::PtyRecorder(int master, Answer answer, Wake wake)
 }
 
 PtyRecorder::~PtyRecorder() {
-  WriteAll(stop_pipe_[1], "x");
-  thread_.join();
+  Stop();
   close(stop_pipe_[0]);
   close(stop_pipe_[1]);
 }
 
-void PtyRecorder::Send(std::string_view bytes) const { WriteAll(master_, bytes); }
+void PtyRecorder::SetAnswer(Answer answer) {
+  std::lock_guard lock(mutex_);
+  answer_ = answer;
+}
+
+void PtyRecorder::Stop() {
+  if (!thread_.joinable()) return;
+  [[maybe_unused]] const ssize_t written = write(stop_pipe_[1], "x", 1);
+  thread_.join();
+}
 
 std::size_t PtyRecorder::Count() const {
   std::lock_guard lock(mutex_);
   return times_.size();
-}
-
-std::vector<Nanos> PtyRecorder::Times() const {
-  std::lock_guard lock(mutex_);
-  return times_;
 }
 
 std::string PtyRecorder::Bytes() const {
@@ -63,13 +57,18 @@ std::string PtyRecorder::Bytes() const {
   return bytes_;
 }
 
-std::optional<Nanos> PtyRecorder::FirstTime() const {
+std::vector<PtyRecorder::Clock::time_point> PtyRecorder::Times() const {
+  std::lock_guard lock(mutex_);
+  return times_;
+}
+
+std::optional<PtyRecorder::Clock::time_point> PtyRecorder::FirstTime() const {
   std::lock_guard lock(mutex_);
   if (times_.empty()) return std::nullopt;
   return times_.front();
 }
 
-std::string PtyRecorder::BytesBetween(Nanos from, Nanos to) const {
+std::string PtyRecorder::BytesBetween(Clock::time_point from, Clock::time_point to) const {
   std::lock_guard lock(mutex_);
   const auto first = std::lower_bound(times_.begin(), times_.end(), from);
   const auto last = std::lower_bound(times_.begin(), times_.end(), to);
@@ -77,25 +76,37 @@ std::string PtyRecorder::BytesBetween(Nanos from, Nanos to) const {
                        static_cast<std::size_t>(last - first));
 }
 
-bool PtyRecorder::WaitForCount(std::size_t count, Nanos timeout) const {
+bool PtyRecorder::WaitForCount(std::size_t count, Clock::duration timeout) const {
   std::unique_lock lock(mutex_);
   return arrived_.wait_for(lock, timeout, [&] { return times_.size() >= count; });
 }
 
-bool PtyRecorder::WaitForQuiet(Nanos quiet, Nanos timeout) const {
-  const Nanos give_up = MonotonicNow() + timeout;
+bool PtyRecorder::WaitForQuiet(Clock::duration quiet, Clock::duration timeout) const {
+  const Clock::time_point give_up = Clock::now() + timeout;
   std::unique_lock lock(mutex_);
   for (;;) {
-    const Nanos now = MonotonicNow();
+    const Clock::time_point now = Clock::now();
     if (now >= give_up) return false;
     if (times_.empty()) {
-      arrived_.wait_for(lock, give_up - now);
+      arrived_.wait_until(lock, give_up);
       continue;
     }
-    const Nanos silent_for = now - times_.back();
+    const Clock::duration silent_for = now - times_.back();
     if (silent_for >= quiet) return true;
-    arrived_.wait_for(lock, std::min(quiet - silent_for, give_up - now));
+    arrived_.wait_until(lock, std::min(now + (quiet - silent_for), give_up));
   }
+}
+
+std::string PtyRecorder::AnswerTo(std::string_view got) const {
+  switch (answer_) {
+    case Answer::kSilent:
+      return {};
+    case Answer::kEcho:
+      return std::string(got);
+    case Answer::kZeros:
+      return std::string(got.size(), '\0');
+  }
+  return {};
 }
 
 void PtyRecorder::Run() {
@@ -106,18 +117,21 @@ void PtyRecorder::Run() {
     if (fds[0].revents != 0) return;
     if (fds[1].revents == 0) continue;
     const ssize_t count = read(master_, buffer.data(), buffer.size());
-    const Nanos now = MonotonicNow();
+    const Clock::time_point now = Clock::now();
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (count <= 0) return;  // the slave is gone for good
+    if (count <= 0) return;  // the device is gone for good
     const std::string_view got(buffer.data(), static_cast<std::size_t>(count));
-    if (answer_ == Answer::kEcho) WriteAll(master_, got);
+    std::string answer;
     {
       std::lock_guard lock(mutex_);
       bytes_.append(got);
       times_.insert(times_.end(), got.size(), now);
+      answer = AnswerTo(got);
     }
     arrived_.notify_all();
+    // A full pty means the other side is busy taking a flood: wait for room, or for Stop().
+    WriteAll(master_, answer, std::nullopt, stop_pipe_[0]);
   }
 }
 
-}  // namespace bench
+}  // namespace testing_support
