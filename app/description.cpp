@@ -22,6 +22,7 @@ int ComPortOf(std::span<const std::string> arguments) {
 
 std::string UsageText() {
   return "Usage: prostokat [--com1=LINE] [--com2=LINE] [--com3=LINE] [--com4=LINE] [-1|-2]\n"
+         "       prostokat --check [--passes=N|--seconds=S] [--json] [--comN=LINE...] [LINE...]\n"
          "       prostokat --list | --help | --version\n"
          "\n"
          "Sends bursts of a square wave (the byte 0x55, 9600 bit/s 8N1) on a serial port every\n"
@@ -40,6 +41,10 @@ std::string UsageText() {
          std::string(dos::kDefaultCom1Device) + ", COM2 to " +
          std::string(dos::kDefaultCom2Device) +
          "\n"
+         "  --check        the line check without a screen, on every LINE named, for\n"
+         "                 scripts: --passes=N (default 100, 0 until interrupted) or\n"
+         "                 --seconds=S, a pass every 10 ms; --json for JSON Lines; exit\n"
+         "                 code 0 when every pass of every line was Sending, 1 otherwise\n"
          "  --list         list this machine's serial devices and exit\n"
          "  --help         show this help and exit\n"
          "  --version      show the version and exit\n"
@@ -48,7 +53,8 @@ std::string UsageText() {
          "      Esc, q or Q quit.\n"
          "\n"
          "Examples: prostokat --com1=loopback\n"
-         "          prostokat --com1=rfc2217://lab-pc:7704\n";
+         "          prostokat --com1=rfc2217://lab-pc:7704\n"
+         "          prostokat --check --seconds=5 --json /dev/ttyUSB0 /dev/ttyUSB1 > check.jsonl\n";
 }
 
 dos::ProgramDescription Description() {

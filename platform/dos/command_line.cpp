@@ -19,6 +19,26 @@ PlatformOptions DefaultOptions() {
   return options;
 }
 
+// "--comN=LINE" -> the port index 0..3 and the value; nullopt when `argument` is no such option.
+std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argument) {
+  constexpr std::string_view kPrefix = "--com";
+  if (!argument.starts_with(kPrefix) || argument.size() < kPrefix.size() + 2) return std::nullopt;
+  const char digit = argument[kPrefix.size()];
+  if (digit < '1' || digit > '4' || argument[kPrefix.size() + 1] != '=') return std::nullopt;
+  return std::pair{digit - '1', argument.substr(kPrefix.size() + 2)};
+}
+
+// "--check" among the options, before any "--": the whole command line is the check's.
+bool IsLineCheck(std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--check") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // A name written as a URL is a port on another host or a mistake, never a file.
 platform::Result<LineChoice> ParseLine(std::string_view value) {
   if (value == "loopback") return LineChoice{LineKind::kLoopback, "", {}, true};
@@ -31,26 +51,20 @@ platform::Result<LineChoice> ParseLine(std::string_view value) {
   return LineChoice{LineKind::kRemote, "", std::move(remote).Value(), true};
 }
 
-// "--comN=LINE" -> the port index 0..3 and the value; nullopt when `argument` is no such option.
-std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argument) {
-  constexpr std::string_view kPrefix = "--com";
-  if (!argument.starts_with(kPrefix) || argument.size() < kPrefix.size() + 2) return std::nullopt;
-  const char digit = argument[kPrefix.size()];
-  if (digit < '1' || digit > '4' || argument[kPrefix.size() + 1] != '=') return std::nullopt;
-  return std::pair{digit - '1', argument.substr(kPrefix.size() + 2)};
-}
-
-}  // namespace
-
 platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments,
                                                    std::string_view program_name) {
   PlatformOptions options = DefaultOptions();
+  options.check = IsLineCheck(arguments);
   bool options_ended = false;
   for (const std::string& argument : arguments) {
     if (options_ended || !argument.starts_with("--")) {
       options.program_arguments.push_back(argument);
+    } else if (argument == "--check") {
+      continue;
     } else if (argument == "--") {
       options_ended = true;
+      // The check reads its own words, and knows from this one where its options end.
+      if (options.check) options.program_arguments.push_back(argument);
     } else if (argument == "--help") {
       options.help = true;
     } else if (argument == "--version") {
@@ -65,6 +79,8 @@ platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> 
       auto choice = ParseLine(com->second);
       if (!choice) return platform::Refuse(choice.Why());
       options.com[com->first] = std::move(choice).Value();
+    } else if (options.check) {
+      options.program_arguments.push_back(argument);
     } else {
       return platform::Refuse("unknown option " + argument + "; see " + std::string(program_name) +
                               " --help.");

@@ -3,6 +3,7 @@
 // program's own rules for its arguments stand as they are.
 //
 //   NAME [--com1=LINE] ... [--com4=LINE] [--list] [--help] [--version] [--] [program args]
+//   NAME --check [--comN=LINE...] [the line check's own words]
 //
 // LINE is a device path, rfc2217://HOST:PORT, tcp://HOST:PORT, `loopback` or `none`.
 
@@ -31,11 +32,18 @@ struct LineChoice {
   bool given = false;       // named on the command line, not a default
 };
 
+// What LINE names, as given to --comN= or to the line check; marked as given. Refused with
+// the sentence for a remote name written wrong.
+platform::Result<LineChoice> ParseLine(std::string_view value);
+
 struct PlatformOptions {
   std::array<LineChoice, 4> com;  // COM1..COM4
   bool help = false;
   bool version = false;
   bool list = false;
+  // The line check instead of the program: every word that is no platform option, "--" and
+  // what follows it included, is the check's own, in order, in program_arguments.
+  bool check = false;
   std::vector<std::string> program_arguments;  // what the program sees, in order
 };
 

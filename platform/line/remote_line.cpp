@@ -245,6 +245,9 @@ void RemoteLine::DecideWhetherLive() {
 }
 
 void RemoteLine::FailQuotingServer() {
+  // A telnet server's complaint comes behind its negotiation: for a tcp:// name, the name is
+  // what is wrong first.
+  if (!SpeaksTelnet() && LooksLikeTelnet(early_)) return Fail(RemoteFault::kSpeaksTelnet);
   Fail(RemoteFault::kServerSaid, 0, std::string(early_.begin(), early_.end()));
 }
 

@@ -183,6 +183,20 @@ TEST_P(RemoteLine, DeviceTheServerCannotOpenIsRefusedAtStart) {
   ExpectRefused(server.Name(0), "answered \"Device open failure: ");
 }
 
+// The line check opens the same lines: an echoing far end behind ser2net passes every time.
+TEST_P(RemoteLine, LineCheckPassesOverIt) {
+  FarEnd far_end(FarEnd::Mode::kEcho);
+  const auto accepter = GetParam() == Com1::kRfc2217
+                            ? testing_support::Ser2netConnection::Accepter::kRfc2217
+                            : testing_support::Ser2netConnection::Accepter::kRaw;
+  const testing_support::Ser2netServer server({{accepter, far_end.DevicePath()}});
+  const auto run = testing_support::RunProstokatDirectly({"--check", "--passes=50", server.Name(0)},
+                                                         Stdio::kPipes);
+  EXPECT_EQ(run.exit_status, 0) << run.standard_output << run.standard_error;
+  EXPECT_NE(run.standard_output.find("Sending 50, Short 0, Failure 0"), std::string::npos)
+      << run.standard_output;
+}
+
 TEST(RemoteStart, RefusedConnectionIsRefused) {
   ExpectRefused("tcp://127.0.0.1:" + std::to_string(testing_support::FreeTcpPort()),
                 "connection refused");

@@ -109,5 +109,24 @@ TEST(CommandLine, SingleDashArgumentsBelongToTheProgram) {
   EXPECT_EQ(parsed->program_arguments, (std::vector<std::string>{"-3", "-h", "2"}));
 }
 
+TEST(CommandLine, WithCheckTheComLinesAreTakenOutAndEveryOtherWordIsTheChecks) {
+  const auto parsed =
+      Parse({"--json", "--check", "--com3=loopback", "--passes=5", "/dev/ttyUSB0", "--", "--odd"});
+  ASSERT_TRUE(parsed) << parsed.Why();
+  EXPECT_TRUE(parsed->check);
+  EXPECT_EQ(parsed->com[2].kind, LineKind::kLoopback);
+  EXPECT_TRUE(parsed->com[2].given);
+  EXPECT_EQ(parsed->program_arguments,
+            (std::vector<std::string>{"--json", "--passes=5", "/dev/ttyUSB0", "--", "--odd"}));
+}
+
+TEST(CommandLine, CheckAfterADoubleDashIsTheProgramsAndTheChecksOptionsAreNotThePlatforms) {
+  const auto after = Parse({"--", "--check"});
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->check);
+  EXPECT_EQ(after->program_arguments, (std::vector<std::string>{"--check"}));
+  EXPECT_FALSE(Parse({"--passes=5"}));
+}
+
 }  // namespace
 }  // namespace dos

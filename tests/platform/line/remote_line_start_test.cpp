@@ -81,6 +81,15 @@ TEST(RemoteLineStart, RawNameForATelnetAccepterIsRefused) {
               HasSubstr("speaks telnet; name it rfc2217://127.0.0.1:"));
 }
 
+// Its complaint comes behind its telnet negotiation, so the name is what is wrong first.
+TEST(RemoteLineStart, RawNameForATelnetAccepterThatComplainsIsRefusedForTheName) {
+  const testing_support::TempDir directory;
+  const Ser2netServer server(
+      {{Accepter::kRfc2217, (directory.Path() / "no-such-device").string()}});
+  EXPECT_THAT(Refusal("tcp://127.0.0.1:" + std::to_string(server.Port(0))),
+              HasSubstr("speaks telnet; name it rfc2217://127.0.0.1:"));
+}
+
 class RemoteLineDeviceFault : public testing::TestWithParam<Accepter> {};
 
 TEST_P(RemoteLineDeviceFault, DeviceTheServerCannotOpenIsRefusedWithItsWords) {
