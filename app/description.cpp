@@ -33,9 +33,13 @@ std::string UsageText() {
          "  -1, -2       drive COM1 (the default) or COM2: the first argument that is\n"
          "               not a -- option counts, and anything else there means COM1\n"
          "  --comN=LINE  what COM port N is wired to: a serial device path such as\n"
-         "               /dev/ttyUSB0, `loopback` (a built-in plug that returns what is\n"
-         "               sent) or `none`; COM1 defaults to " +
-         std::string(dos::kDefaultCom1Device) + ",\n               COM2 to " +
+         "               /dev/ttyUSB0; rfc2217://HOST:PORT, a port on another host\n"
+         "               behind ser2net's telnet(rfc2217) accepter or a terminal server,\n"
+         "               which is given the speed, framing, DTR/RTS and break;\n"
+         "               tcp://HOST:PORT, the bytes alone (IPv6 as [::1]:PORT);\n"
+         "               `loopback` (a built-in plug that returns what is sent) or\n"
+         "               `none`. COM1 defaults to " +
+         std::string(dos::kDefaultCom1Device) + ", COM2 to " +
          std::string(dos::kDefaultCom2Device) +
          "\n"
          "  --check      the line check without a screen, on every LINE named, for\n"
@@ -60,6 +64,7 @@ std::string UsageText() {
          "line cannot be used. An argument such as -3 or foo is no error: COM1 is driven.\n"
          "\n"
          "Examples: prostokat --com1=loopback\n"
+         "          prostokat --com1=rfc2217://lab-pc:7704\n"
          "          prostokat --check --seconds=5 --json /dev/ttyUSB0 > check.jsonl\n";
 }
 

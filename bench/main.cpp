@@ -111,6 +111,8 @@ bench::Results Measure(const bench::Settings& settings) {
   Progress("program and floor loop, silent far ends");
   results.silent =
       bench::RunProgram(settings, testing_support::PtyRecorder::Answer::kSilent, false);
+  Progress("program on rfc2217:// through ser2net, echoing far end");
+  results.remote = bench::RunRemoteProgram(settings);
   return results;
 }
 

@@ -8,7 +8,9 @@
 
 #include "bench/child_process.h"
 #include "bench/proc_stats.h"
+#include "bench/syscall_count.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/ser2net_server.h"
 
 namespace bench {
 namespace {
@@ -28,6 +30,7 @@ constexpr auto kBeforePause = milliseconds(50);
 constexpr const char* kEsc = "\x1b";
 constexpr const char* kPauseKey = "1";
 constexpr const char* kShellLoop = "while :; do printf U; sleep 0.01; done";
+constexpr auto kSyscallStretch = seconds(2);
 
 PtyRecorder::Wake FarEndWake(const Settings& settings) {
   return settings.spin_far_end ? PtyRecorder::Wake::kSpin : PtyRecorder::Wake::kPoll;
@@ -101,6 +104,7 @@ ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, boo
   RecordEnd(floor.WaitForExit(kEndTimeout), run.floor.ending, run.floor.ended_well);
 
   PaceRun& measured = run.program;
+  measured.syscalls_per_pass = SyscallsPerPass(program.Pid(), probes, kSyscallStretch);
   if (with_pause) {
     const Stamp from = MonotonicNow();
     const std::optional<Nanos> cpu_from = ReadScheduledTime(program.Pid());
@@ -113,6 +117,30 @@ ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, boo
   measured.peak_kib = ReadPeakResidentKib(program.Pid());
   terminal.WriteToFarEnd(kEsc);
   RecordEnd(program.WaitForExit(kEndTimeout), measured.ending, measured.ended_well);
+  return run;
+}
+
+std::optional<PaceRun> RunRemoteProgram(const Settings& settings) {
+  const PtyPair line(PtyPair::Kind::kRaw);
+  const PtyPair terminal(PtyPair::Kind::kFresh);
+  const PtyRecorder probes(line.Master(), PtyRecorder::Answer::kEcho, FarEndWake(settings));
+  const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
+  std::optional<testing_support::Ser2netServer> server;
+  try {
+    server.emplace(std::vector<testing_support::Ser2netConnection>{
+        {testing_support::Ser2netConnection::Accepter::kRfc2217, line.SlavePath()}});
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // no ser2net on this machine
+  }
+  ChildProcess program(OnTerminal({settings.program, "--com1=" + server->Name(0)}, terminal));
+
+  const std::array probers{Prober{&probes, &screen, program.Pid(), CpuScope::kOwn}};
+  PaceRun run;
+  run.steady = MeasureSteady(probers, settings).front();
+  run.syscalls_per_pass = SyscallsPerPass(program.Pid(), probes, kSyscallStretch);
+  run.peak_kib = ReadPeakResidentKib(program.Pid());
+  terminal.WriteToFarEnd(kEsc);
+  RecordEnd(program.WaitForExit(kEndTimeout), run.ending, run.ended_well);
   return run;
 }
 

@@ -20,6 +20,8 @@ std::string NameOf(const dos::LineChoice& choice) {
       return "none";
     case dos::LineKind::kDevice:
       return choice.device;
+    case dos::LineKind::kRemote:
+      return choice.remote.text;
   }
   return choice.device;
 }
@@ -71,7 +73,11 @@ const LengthOption* LengthOptionOf(std::string_view word, std::string_view& valu
 class Parser {
  public:
   std::optional<platform::Refusal> Word(const std::string& word) {
-    if (options_ended_ || !word.starts_with("-")) return Line(0, dos::ParseLine(word));
+    if (options_ended_ || !word.starts_with("-")) {
+      const auto choice = dos::ParseLine(word);
+      if (!choice) return platform::Refuse(choice.Why());
+      return Line(0, choice.Value());
+    }
     std::string_view value;
     if (word == "--") {
       options_ended_ = true;

@@ -8,10 +8,14 @@ namespace dos {
 
 namespace {
 
+constexpr std::string_view kLineForms =
+    "a device path, rfc2217://HOST:PORT, tcp://HOST:PORT, "
+    "loopback or none";
+
 PlatformOptions DefaultOptions() {
   PlatformOptions options;
-  options.com[0] = {LineKind::kDevice, std::string(kDefaultCom1Device), false};
-  options.com[1] = {LineKind::kDevice, std::string(kDefaultCom2Device), false};
+  options.com[0] = {LineKind::kDevice, std::string(kDefaultCom1Device), {}, false};
+  options.com[1] = {LineKind::kDevice, std::string(kDefaultCom2Device), {}, false};
   return options;
 }
 
@@ -35,10 +39,16 @@ bool IsLineCheck(std::span<const std::string> arguments) {
 
 }  // namespace
 
-LineChoice ParseLine(std::string_view value) {
-  if (value == "loopback") return {LineKind::kLoopback, "", true};
-  if (value == "none") return {LineKind::kNone, "", true};
-  return {LineKind::kDevice, std::string(value), true};
+// A name written as a URL is a port on another host or a mistake, never a file.
+platform::Result<LineChoice> ParseLine(std::string_view value) {
+  if (value == "loopback") return LineChoice{LineKind::kLoopback, "", {}, true};
+  if (value == "none") return LineChoice{LineKind::kNone, "", {}, true};
+  if (!line::LooksLikeRemoteName(value)) {
+    return LineChoice{LineKind::kDevice, std::string(value), {}, true};
+  }
+  auto remote = line::ParseRemoteName(value);
+  if (!remote) return platform::Refuse(remote.Why());
+  return LineChoice{LineKind::kRemote, "", std::move(remote).Value(), true};
 }
 
 platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments,
@@ -64,9 +74,11 @@ platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> 
     } else if (const auto com = ComOption(argument)) {
       if (com->second.empty()) {
         return platform::Refuse("option " + argument.substr(0, 7) +
-                                " needs a line: a device path, loopback or none.");
+                                " needs a line: " + std::string(kLineForms) + ".");
       }
-      options.com[com->first] = ParseLine(com->second);
+      auto choice = ParseLine(com->second);
+      if (!choice) return platform::Refuse(choice.Why());
+      options.com[com->first] = std::move(choice).Value();
     } else if (options.check) {
       options.program_arguments.push_back(argument);
     } else {

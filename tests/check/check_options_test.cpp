@@ -43,9 +43,9 @@ TEST(CheckOptions, TheLengthInPassesOrInSeconds) {
 
 TEST(CheckOptions, ComLinesComeFirstInPortOrderThenTheOthersAsGiven) {
   std::array<dos::LineChoice, 4> com{};
-  com[2] = dos::ParseLine("/dev/pts/9");
-  com[0] = dos::ParseLine("loopback");
-  com[1] = {LineKind::kDevice, "/dev/ttyS1", false};  // a default, not named: not checked
+  com[2] = dos::ParseLine("/dev/pts/9").Value();
+  com[0] = dos::ParseLine("loopback").Value();
+  com[1] = {LineKind::kDevice, "/dev/ttyS1", {}, false};  // a default, not named: not checked
   const auto options = Parse({"/dev/ttyUSB1", "--json", "none", "/dev/ttyUSB0"}, com);
   ASSERT_TRUE(options) << options.Why();
   EXPECT_TRUE(options->json);
@@ -74,7 +74,7 @@ TEST(CheckOptions, AfterADoubleDashEveryWordIsALine) {
 
 TEST(CheckOptions, RefusesWithOneSentenceNamingWhatIsWrong) {
   std::array<dos::LineChoice, 4> com_loopback{};
-  com_loopback[1] = dos::ParseLine("loopback");
+  com_loopback[1] = dos::ParseLine("loopback").Value();
   const struct {
     std::vector<std::string> arguments;
     std::array<dos::LineChoice, 4> com;

@@ -36,7 +36,7 @@ class CheckRunTest : public testing::Test {
  protected:
   // The line named `name`, opened as the check opens it.
   void AddLine(const std::string& name) {
-    const dos::LineChoice choice = dos::ParseLine(name);
+    const dos::LineChoice choice = dos::ParseLine(name).Value();
     options.lines.push_back({name, choice, 0});
     if (choice.kind == dos::LineKind::kLoopback) {
       lines.push_back(std::make_unique<line::LoopbackPlug>());

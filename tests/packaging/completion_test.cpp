@@ -84,10 +84,15 @@ class CompletionOnAFakeTree : public testing::Test {
   testing_support::TempDir dir_;
 };
 
-TEST_F(CompletionOnAFakeTree, OffersTheListedDevicesTheirByIdNamesLoopbackAndNone) {
+TEST_F(CompletionOnAFakeTree, OffersTheListedDevicesTheirByIdNamesRemoteNamesLoopbackAndNone) {
   const std::vector<std::string> every_line = {
-      In("/dev/ttyACM0"), In("/dev/ttyUSB0"),
-      In("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"), "loopback", "none"};
+      In("/dev/ttyACM0"),
+      In("/dev/ttyUSB0"),
+      In("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"),
+      "rfc2217://",
+      "tcp://",
+      "loopback",
+      "none"};
   // The system console on ttyS0 is refused by the program, so it is not offered.
   EXPECT_EQ(Complete({"--com1", "=", ""}), every_line);
   EXPECT_EQ(Complete({"--list", "--com4", "=", ""}), every_line) << "after another option";
@@ -123,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"--com3", "=", "@/dev/serial/"},
                          {"@/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"}},
                     Case{"Loopback", {"--com1", "=", "lo"}, {"loopback"}},
+                    Case{"RemoteName", {"--com2", "=", "r"}, {"rfc2217://"}},
                     // With '=' taken out of COMP_WORDBREAKS the option and its value are one word.
                     Case{"OptionAndValueAsOneWord", {"--com1=n"}, {"--com1=none"}},
                     Case{"NoPortFive", {"--com5", "=", ""}, {}},
@@ -144,21 +150,24 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"NoValueForPasses", {"--check", "--passes", "=", ""}, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// The real program's --list on this machine: whatever it has, only device paths, loopback and
-// none are offered, never a row of details.
-TEST(CompletionOfTheProgram, OffersOnlyDevicePathsLoopbackAndNone) {
+// The real program's --list on this machine: whatever it has, only device paths are offered
+// before the names that need no device, never a row of details.
+TEST(CompletionOfTheProgram, OffersOnlyDevicePathsBeforeTheOtherLines) {
   const std::vector<std::string> replies =
       Replies({Environment("PROSTOKAT_BINARY"), "--com1", "=", ""});
-  ASSERT_GE(replies.size(), 2u);
-  EXPECT_EQ(replies[replies.size() - 2], "loopback");
-  EXPECT_EQ(replies.back(), "none");
-  for (std::size_t i = 0; i + 2 < replies.size(); ++i) {
+  const std::vector<std::string> others = {"rfc2217://", "tcp://", "loopback", "none"};
+  ASSERT_GE(replies.size(), others.size());
+  const auto devices = replies.size() - others.size();
+  EXPECT_EQ(std::vector<std::string>(replies.begin() + static_cast<std::ptrdiff_t>(devices),
+                                     replies.end()),
+            others);
+  for (std::size_t i = 0; i < devices; ++i) {
     EXPECT_TRUE(replies[i].starts_with("/dev/")) << replies[i];
   }
 }
 
 // Readline itself: typed in bash in a terminal, with the program named prostokat on the PATH.
-TEST_F(CompletionOnAFakeTree, TabCompletesAnOptionAndThenItsValueInARealShell) {
+TEST_F(CompletionOnAFakeTree, TabCompletesOptionsAndThenTheirValuesInARealShell) {
   dir_.Link("bin/prostokat", Beside("list_probe"));
   TmuxSession shell("env -i HOME=/ TERM=tmux-256color PATH=" + In("/bin") + ":/usr/bin:/bin" +
                     " LIST_PROBE_ROOT=" + ShellQuote(dir_.Path().string()) +
@@ -171,7 +180,14 @@ TEST_F(CompletionOnAFakeTree, TabCompletesAnOptionAndThenItsValueInARealShell) {
   shell.SendKeys({"Tab"});
   shell.SendLiteral("lo");
   shell.SendKeys({"Tab"});
-  EXPECT_TRUE(shell.WaitForText("$ prostokat --com1=loopback", std::chrono::seconds(10)))
+  // A remote name is completed up to its host, which follows without a blank.
+  shell.SendLiteral("--com2");
+  shell.SendKeys({"Tab"});
+  shell.SendLiteral("tc");
+  shell.SendKeys({"Tab"});
+  shell.SendLiteral("lab:7");
+  EXPECT_TRUE(
+      shell.WaitForText("$ prostokat --com1=loopback --com2=tcp://lab:7", std::chrono::seconds(10)))
       << shell.Capture().Dump();
 }
 
