@@ -4,8 +4,10 @@ namespace check {
 
 std::string StatusLine(std::uint64_t pass, std::uint64_t planned,
                        std::span<const LineRecord> records, std::size_t width) {
-  std::string status = "pass " + std::to_string(pass);
-  if (planned != 0) status += "/" + std::to_string(planned);
+  // Appended piece by piece: g++ -O3 warns (-Wrestrict) of a literal put before a temporary.
+  std::string status = "pass ";
+  status += std::to_string(pass);
+  if (planned != 0) status.append("/").append(std::to_string(planned));
   for (const LineRecord& record : records) {
     const auto latest = record.verdicts.Latest();
     status += "  " + record.name + " " + std::string(latest ? VerdictName(*latest) : "-");

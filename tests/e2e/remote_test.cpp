@@ -86,7 +86,8 @@ std::string Hex(unsigned char byte) {
 // of the receive buffer: positions 28 to 37, the middle ones four times over.
 std::string PreviewOf(const std::string& bytes) {
   const auto at = [&](int position) { return Hex(static_cast<unsigned char>(bytes[position])); };
-  std::string line = " " + at(28);
+  std::string line = " ";
+  line += at(28);
   for (int repeat = 0; repeat < 4; ++repeat) {
     for (int position = 29; position <= 36; ++position) line += at(position);
   }
@@ -99,7 +100,9 @@ TEST_P(RemoteLine, FarEndsIacBytesArriveEachOnce) {
   ASSERT_TRUE(program.WaitForVerdict(kShort)) << program.terminal->Capture().Dump();
   program.terminal->SendKeys({"6"});
   ASSERT_TRUE(program.terminal->WaitFor(
-      [](const ScreenCapture& s) { return s.Text(18, 4, 72) == " " + Repeat("0", 68); },
+      [](const ScreenCapture& s) {
+        return s.Text(18, 4, 72) == std::string(" ").append(Repeat("0", 68));
+      },
       testing_support::kScreenTimeout))
       << program.terminal->Capture().Dump();
   program.terminal->SendKeys({"1"});  // the pause holds the pass, so the bytes stay in place
@@ -113,7 +116,7 @@ TEST_P(RemoteLine, FarEndsIacBytesArriveEachOnce) {
   std::this_thread::sleep_for(300ms);
   program.terminal->SendKeys({"x"});
   const std::string expected = PreviewOf(bytes);
-  ASSERT_EQ(expected, " FF" + Repeat("BDFFBFFFC1FFC3FF", 4) + "C5");
+  ASSERT_EQ(expected, std::string(" FF").append(Repeat("BDFFBFFFC1FFC3FF", 4)).append("C5"));
   EXPECT_TRUE(program.terminal->WaitFor(
       [&](const ScreenCapture& s) { return s.Text(18, 4, 72) == expected; },
       testing_support::kScreenTimeout))
