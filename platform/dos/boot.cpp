@@ -39,7 +39,6 @@ struct Machine {
 };
 
 Machine* machine = nullptr;
-ExitHandler saved_exit_handler = nullptr;
 
 // The one place that tells the user why the run cannot start.
 int RefuseStart(const std::string& name, const std::string& sentence) {
@@ -74,16 +73,10 @@ void ListDevices() {
   }
 }
 
-// The run-time's own exit handler, last in the chain: the serial devices get their settings
-// back and are unlocked.
-void RuntimeExitHandler() {
-  ExitChainHead() = saved_exit_handler;
+// What the run-time gives back last of all: the serial devices get their settings back and are
+// unlocked.
+void GiveLinesBack() {
   if (machine != nullptr) machine->pc.reset();
-}
-
-void RuntimeStartUp() {
-  saved_exit_handler = ExitChainHead();
-  ExitChainHead() = RuntimeExitHandler;
 }
 
 void GiveTerminalBack() {
@@ -126,7 +119,7 @@ int Boot(int argc, char** argv, const ProgramDescription& program) {
   pc::UsePortIo(*machine->pc);
   platform::UseConsoleBackend(*machine->console);
 
-  RuntimeStartUp();
+  RuntimeStartUp(GiveLinesBack);
   FrameworkDriversStartUp(GiveTerminalBack);
   SetProgramArguments(options.program_arguments);
   program.entry();

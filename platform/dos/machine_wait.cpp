@@ -1,5 +1,7 @@
 #include "platform/dos/machine_wait.h"
 
+#include <algorithm>
+
 namespace dos {
 
 int ComPortWatch::WaitDescriptor() const { return machine_.ComLine(com_).WaitDescriptor(); }
@@ -7,7 +9,12 @@ int ComPortWatch::WaitDescriptor() const { return machine_.ComLine(com_).WaitDes
 short ComPortWatch::WaitEvents() const { return machine_.WatchedEvents(com_); }
 
 std::optional<WaitClock::time_point> ComPortWatch::NextWakeTime() const {
-  return machine_.ComLine(com_).NextWakeTime();
+  const auto line_wake = machine_.ComLine(com_).NextWakeTime();
+  // A UART held back by its line's speed is not watched for input; it is due to look again.
+  const auto input_time = machine_.NextInputTime(com_);
+  if (!line_wake) return input_time;
+  if (!input_time) return line_wake;
+  return std::min(*line_wake, *input_time);
 }
 
 // The UART takes whatever the line holds, whichever event showed it.

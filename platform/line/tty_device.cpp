@@ -137,6 +137,9 @@ platform::Result<std::unique_ptr<TtyDevice>> TtyDevice::Take(const std::string& 
       new TtyDevice(path, std::string(program_name), fd.Release(), saved, saved_arbitrary_speed));
   if (auto applied = device->Apply(settings); !applied) return platform::Refuse(applied.Why());
   device->UseLowLatency();
+  // What the device took in before it was ours came at settings nobody chose and for nobody: a
+  // UART holds nothing from before it was programmed, so neither does the line.
+  tcflush(device->fd_, TCIFLUSH);
   return device;
 }
 

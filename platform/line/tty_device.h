@@ -25,9 +25,9 @@ void MakeRaw(termios& settings, const LineSettings& line);
 
 class TtyDevice {
  public:
-  // Runs the console test, opens `path`, takes the lock and exclusive use, saves the settings
-  // and applies raw mode with `settings`. Refused with the sentence for the user; nothing is
-  // left changed then.
+  // Runs the console test, opens `path`, takes the lock and exclusive use, saves the settings,
+  // applies raw mode with `settings` and discards whatever input the device already held.
+  // Refused with the sentence for the user; nothing is left changed then.
   // The sentence calls the program `program_name`.
   static platform::Result<std::unique_ptr<TtyDevice>> Take(const std::string& path,
                                                            const std::string& console_active,

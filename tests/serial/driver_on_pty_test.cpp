@@ -23,7 +23,9 @@ using testing_support::FarEnd;
 
 class DriverOnAPty : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { TakeTheLineAndOpenThePort(); }
+
+  void TakeTheLineAndOpenThePort() {
     auto com1 = line::HostSerialLine::Open(far_end_.DevicePath());
     ASSERT_TRUE(com1) << com1.Why();
     std::array<std::unique_ptr<line::Line>, pc::kComPorts> lines;
@@ -77,6 +79,25 @@ TEST_F(DriverOnAPty, MoreBytesThanTheFifoHoldsAllArriveInOrder) {
   WaitUntilStored(40);
   ASSERT_EQ(serial::RxCount, 40);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(serial::RxBuffer[i], 0xA0 + i) << "position " << i;
+}
+
+// What the far end sent before the program started was for nobody: a UART holds nothing from
+// before it was programmed, so the first byte stored is the first sent after the start.
+class DriverStartedAfterTheFarEndSpoke : public DriverOnAPty {
+ protected:
+  void SetUp() override {
+    far_end_.SetMode(FarEnd::Mode::kSilent);
+    far_end_.Send(std::string(20, '\x33'));
+    TakeTheLineAndOpenThePort();
+  }
+};
+
+TEST_F(DriverStartedAfterTheFarEndSpoke, TheFirstByteStoredCameAfterTheStart) {
+  serial::RxCount = 0;
+  far_end_.Send("\xA5");
+  WaitUntilStored(1);
+  EXPECT_EQ(serial::RxCount, 1);
+  EXPECT_EQ(serial::RxBuffer[0], 0xA5);
 }
 
 TEST_F(DriverOnAPty, TheEndGivesTheVectorBack) {

@@ -13,6 +13,11 @@ bool FarEnd::SendWithin(const std::string& bytes, std::chrono::milliseconds time
   return WriteAll(pty_.Master(), bytes, Clock::now() + timeout);
 }
 
+std::size_t FarEnd::Offer(const std::string& bytes) const {
+  const ssize_t count = write(pty_.Master(), bytes.data(), bytes.size());
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
 void FarEnd::HangUp() {
   recorder_.Stop();
   pty_.HangUp();
@@ -42,5 +47,7 @@ std::size_t FarEnd::UnreadAtDevice() const {
   if (ioctl(pty_.Slave(), FIONREAD, &waiting) != 0) return 0;
   return static_cast<std::size_t>(waiting);
 }
+
+void FarEnd::DiscardUnreadAtDevice() const { tcflush(pty_.Slave(), TCIFLUSH); }
 
 }  // namespace testing_support

@@ -34,6 +34,8 @@ class FarEnd {
   // The same for a load the program may fail to take: false when `timeout` passed before all
   // of it was on the line.
   bool SendWithin(const std::string& bytes, std::chrono::milliseconds timeout) const;
+  // As much of `bytes` as the line takes now, without waiting for room; how much that was.
+  std::size_t Offer(const std::string& bytes) const;
 
   std::size_t ReceivedCount() const { return recorder_.Count(); }
   std::string Received() const { return recorder_.Bytes(); }
@@ -54,6 +56,9 @@ class FarEnd {
   bool SlaveIsLocked() const;
   // Bytes sent towards the device that nobody there has read yet.
   std::size_t UnreadAtDevice() const;
+  // Throws those bytes away, as a far end that stops sending drops its transmit queue: a pty
+  // takes far more than a serial line carries, and at 9600 bit/s it would take that long to go.
+  void DiscardUnreadAtDevice() const;
 
  private:
   PtyPair pty_{PtyPair::Kind::kRaw};

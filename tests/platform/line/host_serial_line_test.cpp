@@ -71,6 +71,17 @@ TEST(HostSerialLine, AReceiveWithNothingWaitingLeavesTheLineOpen) {
   EXPECT_EQ(ReceiveFromLine(*line, 1), Bytes{0x55});
 }
 
+// Bytes the device took in before it was ours (cooked, at its old speed, for a program that
+// had it before) are nobody's data: the first byte the line hands on came after it was taken.
+TEST(HostSerialLine, DiscardsWhatTheDeviceHeldBeforeItWasTaken) {
+  PtyPair pty;
+  pty.WriteToFarEnd({'s', 't', 'a', 'l', 'e', '\n', 0x00, 0xFF});
+  auto line = OpenOrFail(pty.SlavePath());
+  ASSERT_NE(line, nullptr);
+  pty.WriteToFarEnd({0x12});
+  EXPECT_EQ(ReceiveFromLine(*line, 1), Bytes{0x12});
+}
+
 TEST(HostSerialLine, KeepsWhatDoesNotFitForTheNextReceive) {
   PtyPair pty;
   auto line = OpenOrFail(pty.SlavePath());
@@ -198,6 +209,15 @@ TEST_F(HostSerialLineHangUp, ComesBackWithTheSameSettingsWhenTheDeviceReturns) {
 
   line_->Send(0x55);
   EXPECT_EQ(second_.ReadAtFarEnd(1), Bytes{0x55});
+  second_.WriteToFarEnd({0x12, 0x34});
+  EXPECT_EQ(ReceiveFromLine(*line_, 2), (Bytes{0x12, 0x34}));
+}
+
+TEST_F(HostSerialLineHangUp, DiscardsWhatTheReturnedDeviceHeldBeforeItWasReopened) {
+  HangUpFirst();
+  second_.WriteToFarEnd({'s', 't', 'a', 'l', 'e', '\n'});
+  BringBackAsSecond();
+  ASSERT_GE(line_->WaitDescriptor(), 0);
   second_.WriteToFarEnd({0x12, 0x34});
   EXPECT_EQ(ReceiveFromLine(*line_, 2), (Bytes{0x12, 0x34}));
 }
