@@ -18,8 +18,8 @@ std::optional<WaitClock::time_point> ComPortWatch::NextWakeTime() const {
 }
 
 // The UART takes whatever the line holds, whichever event showed it.
-void ComPortWatch::Attend(short /*revents*/, WaitClock::time_point /*now*/) {
-  machine_.ServiceLine(com_);
+void ComPortWatch::Attend(short revents, WaitClock::time_point /*now*/) {
+  machine_.ServiceLine(com_, revents);
 }
 
 MachineWait::MachineWait(pc::PcMachine& machine, SignalPipe& signals)

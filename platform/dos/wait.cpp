@@ -109,7 +109,7 @@ void Wait::Sleep(std::optional<Clock::time_point> wake) {
 
   const Clock::time_point woke = Clock::now();
   if (fds_[kSignalEntry].revents != 0) HandleSignals();
-  if (fds_[kKeyEntry].revents != 0) ReadKeys();
+  if (fds_[kKeyEntry].revents != 0) ReadKeys(fds_[kKeyEntry].revents);
   for (std::size_t i = 0; i < polled_.size(); ++i) {
     const short revents = fds_[kFirstWatched + i].revents;
     if (revents != 0) polled_[i]->Attend(revents, woke);
@@ -140,9 +140,9 @@ void Wait::HandleSignals() {
   }
 }
 
-void Wait::ReadKeys() {
+void Wait::ReadKeys(short revents) {
   decoded_.clear();
-  const bool open = key_source_->ReadKeys(decoded_);
+  const bool open = key_source_->ReadKeys(revents, decoded_);
   keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
   if (open) return;
   // The terminal went away: that ends a run as a hang-up would. Should the run go on, nothing

@@ -59,7 +59,7 @@ class Wait {
   void Sleep(std::optional<Clock::time_point> wake);
   void CollectPolled();
   void HandleSignals();
-  void ReadKeys();
+  void ReadKeys(short revents);
   void SettleExpiredKeys(Clock::time_point now);
   void AttendDue(Clock::time_point due_by, Clock::time_point now);
   Woke CatchUp(Clock::time_point deadline);

@@ -36,8 +36,9 @@ class KeySource {
   virtual ~KeySource() = default;
 
   virtual int KeyDescriptor() const = 0;
-  // Appends the keys that arrived; false when the terminal is gone.
-  virtual bool ReadKeys(std::vector<std::uint8_t>& keys) = 0;
+  // The descriptor showed `revents`: appends the keys that arrived; false when the terminal is
+  // gone.
+  virtual bool ReadKeys(short revents, std::vector<std::uint8_t>& keys) = 0;
   // While a key is half-received: when ExpireKeys completes it.
   virtual std::optional<WaitClock::time_point> KeyDeadline() const = 0;
   virtual void ExpireKeys(std::vector<std::uint8_t>& keys) = 0;

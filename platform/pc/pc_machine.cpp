@@ -104,8 +104,8 @@ short PcMachine::WatchedEvents(int com) const {
   return WantsInput(com) ? events : static_cast<short>(events & ~POLLIN);
 }
 
-void PcMachine::ServiceLine(int com) {
-  lines_[ComIndex(com)]->Service();
+void PcMachine::ServiceLine(int com, short revents) {
+  lines_[ComIndex(com)]->Service(revents);
   PullLine(com);
 }
 

@@ -58,9 +58,10 @@ class PcMachine final : public PortIo {
   // more yet: the bytes wait in the line, and watching a descriptor that stays readable would
   // spin). 0: nothing to watch now.
   short WatchedEvents(int com) const;
-  // The line's descriptor showed the events it was watched for, or its wake time came: the
-  // line is serviced (a hang-up noticed, a reopen tried), then the UART takes what arrived.
-  void ServiceLine(int com);
+  // The line's descriptor showed `revents`, or (with 0) its wake time came or its input is
+  // taken in without having been watched for: the line is serviced (a hang-up noticed, a reopen
+  // tried), then the UART takes what arrived.
+  void ServiceLine(int com, short revents);
 
  private:
   Uart16550* UartAt(std::uint16_t port);

@@ -41,8 +41,8 @@ class ProbedLine final : public Watched {
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
   short WaitEvents() const override { return line_->WaitEvents(); }
   std::optional<Clock::time_point> NextWakeTime() const override { return line_->NextWakeTime(); }
-  void Attend(short /*revents*/, Clock::time_point now) override {
-    line_->Service();
+  void Attend(short revents, Clock::time_point now) override {
+    line_->Service(revents);
     std::array<std::uint8_t, 64> buffer{};
     const std::size_t count = line_->Receive(buffer);
     if (count > 0 && !first_arrival_) first_arrival_ = now;
