@@ -17,6 +17,10 @@ std::optional<WaitClock::time_point> ComPortWatch::NextWakeTime() const {
   return std::min(*line_wake, *input_time);
 }
 
+std::optional<WaitClock::duration> ComPortWatch::InputPatience() const {
+  return machine_.InputPatience(com_);
+}
+
 // The UART takes whatever the line holds, whichever event showed it.
 void ComPortWatch::Attend(short revents, WaitClock::time_point /*now*/) {
   machine_.ServiceLine(com_, revents);

@@ -14,7 +14,9 @@ namespace dos {
 class SignalPipe;
 
 // One COM port as the wait sees it: its line's descriptor and wake time, and the machine's
-// one call when either comes (the line serviced, then the UART takes what arrived).
+// one call when either comes (the line serviced, then the UART takes what arrived). Its input
+// may wait as long as the UART's FIFO takes to fill: nothing the program sees changes if the
+// line is taken in later within that time.
 class ComPortWatch final : public Watched {
  public:
   ComPortWatch(pc::PcMachine& machine, int com) : machine_(machine), com_(com) {}
@@ -22,6 +24,7 @@ class ComPortWatch final : public Watched {
   int WaitDescriptor() const override;
   short WaitEvents() const override;
   std::optional<WaitClock::time_point> NextWakeTime() const override;
+  std::optional<WaitClock::duration> InputPatience() const override;
   void Attend(short revents, WaitClock::time_point now) override;
 
  private:

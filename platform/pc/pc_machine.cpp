@@ -113,6 +113,10 @@ std::optional<line::Clock::time_point> PcMachine::NextInputTime(int com) const {
   return coms_[ComIndex(com)].NextTakeTime();
 }
 
+line::Clock::duration PcMachine::InputPatience(int com) const {
+  return coms_[ComIndex(com)].FifoFillTime();
+}
+
 // The controller's inputs are edge-triggered, so it must see every change of a UART's output,
 // also while the flag holds delivery off: after each access that can change one.
 void PcMachine::SampleInterruptLines() {

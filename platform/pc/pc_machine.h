@@ -52,6 +52,9 @@ class PcMachine final : public PortIo {
   // yet: the moment it could, for the wait to wake at. nullopt while the port wants input, and
   // while only the program's reads of a full FIFO can make room.
   std::optional<line::Clock::time_point> NextInputTime(int com) const;
+  // How long input may wait in COM port `com`'s line unseen: the time its UART's receive FIFO
+  // takes to fill at the line's speed (16 character times with FIFOs on, 16.7 ms at 9600 8N1).
+  line::Clock::duration InputPatience(int com) const;
 
   // What the machine's wait watches COM port `com`'s line for: the poll() events the line asks
   // for, less input while the UART takes none (no room, or its speed could not have carried
