@@ -1,8 +1,11 @@
 #pragma once
 // The measured runs turned into the table's rows, each beside its target.
 
+#include <optional>
 #include <vector>
 
+#include "bench/flood_run.h"
+#include "bench/noisy_run.h"
 #include "bench/report_table.h"
 #include "bench/runs.h"
 
@@ -11,6 +14,8 @@ namespace bench {
 struct Results {
   ProgramRun echoing;
   ProgramRun silent;
+  std::optional<FloodRun> flood;
+  std::optional<NoisyRun> noisy;
   PaceRun shell;
   BareRun bare;
   std::vector<double> starts_ms;

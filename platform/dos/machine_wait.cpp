@@ -9,7 +9,10 @@ int ComPortWatch::WaitDescriptor() const { return machine_.ComLine(com_).WaitDes
 short ComPortWatch::WaitEvents() const { return machine_.WatchedEvents(com_); }
 
 std::optional<WaitClock::time_point> ComPortWatch::NextWakeTime() const {
-  const auto line_wake = machine_.ComLine(com_).NextWakeTime();
+  const line::Line& wire = machine_.ComLine(com_);
+  const auto line_wake = wire.NextWakeTime();
+  // Nothing can come from a line with neither (nothing plugged in, a device gone for good).
+  if (!line_wake && wire.WaitDescriptor() < 0) return std::nullopt;
   // A UART held back by its line's speed is not watched for input; it is due to look again.
   const auto input_time = machine_.NextInputTime(com_);
   if (!line_wake) return input_time;

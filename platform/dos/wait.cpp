@@ -39,46 +39,52 @@ void Wait::OnEndRequest(std::function<void(int signal_number)> handler) {
 
 Wait::Woke Wait::WaitUntil(std::optional<Clock::time_point> deadline, Until until) {
   since_delay_ = SincePreviousDelay::kOtherWork;
-  return Block(deadline, until);
+  return Block(deadline, until, Clock::now());
 }
 
-Wait::Woke Wait::Block(std::optional<Clock::time_point> deadline, Until until) {
+// `now` is read once per round: a round's few statements take microseconds, and every reading
+// of the clock costs as much as they do.
+Wait::Woke Wait::Block(std::optional<Clock::time_point> deadline, Until until,
+                       Clock::time_point now) {
   for (;;) {
     Boundary();
-    if (std::exchange(end_asked_, false)) return EndEarly(Woke::kEndAsked);
-    if (until == Until::kKeyOrDeadline && !keys_.empty()) return EndEarly(Woke::kKey);
-    if (deadline && Clock::now() >= *deadline) return CatchUp(*deadline);
+    if (std::exchange(end_asked_, false)) return EndEarly(Woke::kEndAsked, now);
+    if (until == Until::kKeyOrDeadline && !keys_.empty()) return EndEarly(Woke::kKey, now);
+    if (deadline && now >= *deadline) return CatchUp(*deadline, now);
     if (key_source_ != nullptr) key_source_->Flush();
-    ChooseLazy(deadline, Clock::now());
+    ChooseLazy(deadline, now);
     Sleep(EarliestWake(deadline));
-    const Clock::time_point woke = Clock::now();
-    SettleExpiredKeys(woke);
-    AttendDue(woke, woke);
+    now = Clock::now();
+    SettleExpiredKeys(now);
+    AttendDue(now, now);
   }
 }
 
 // A wake-up that comes late loses nothing that was due before the deadline: it is taken in,
 // and its interrupt delivered, before the wait returns, as it would have been on time. Whatever
 // may wait for input is taken in at every deadline, watched or not.
-Wait::Woke Wait::CatchUp(Clock::time_point deadline) {
-  const Clock::time_point now = Clock::now();
+Wait::Woke Wait::CatchUp(Clock::time_point deadline, Clock::time_point now) {
   for (Entry& entry : watched_) {
-    const auto wake = entry.item->NextWakeTime();
-    const bool due = wake && *wake <= deadline;
     entry.lazy = false;
-    if (due || entry.item->InputPatience()) Attend(entry, 0, now);
+    const bool patient = entry.item->InputPatience().has_value();
+    if (patient && entry.item->WaitDescriptor() >= 0) {
+      Attend(entry, 0, now);
+      continue;
+    }
+    const auto wake = entry.item->NextWakeTime();
+    if (wake && (patient || *wake <= deadline)) Attend(entry, 0, now);
   }
   Boundary();
   return Woke::kDeadline;
 }
 
 // Input left unwatched in this wait is taken in before it returns early, as at a deadline.
-Wait::Woke Wait::EndEarly(Woke woke) {
-  const Clock::time_point now = Clock::now();
+Wait::Woke Wait::EndEarly(Woke woke, Clock::time_point now) {
   bool attended = false;
   for (Entry& entry : watched_) {
     entry.lazy = false;
     if (!entry.left_waiting) continue;
+    if (!entry.item->NextWakeTime() && entry.item->WaitDescriptor() < 0) continue;
     Attend(entry, 0, now);
     attended = true;
   }
@@ -87,8 +93,9 @@ Wait::Woke Wait::EndEarly(Woke woke) {
 }
 
 void Wait::DelayMs(std::uint16_t milliseconds) {
-  const DelayTiming timing = TimeDelay(Clock::now(), delay_grid_, since_delay_, milliseconds);
-  const Woke woke = Block(timing.deadline, Until::kDeadline);
+  const Clock::time_point now = Clock::now();
+  const DelayTiming timing = TimeDelay(now, delay_grid_, since_delay_, milliseconds);
+  const Woke woke = Block(timing.deadline, Until::kDeadline, now);
   // A delay cut short has no end for the next one to follow.
   delay_grid_ = woke == Woke::kDeadline ? std::optional(timing.grid) : std::nullopt;
   since_delay_ = SincePreviousDelay::kOwnStatements;
@@ -96,7 +103,7 @@ void Wait::DelayMs(std::uint16_t milliseconds) {
 
 bool Wait::KeyWaiting() {
   Boundary();
-  SettleExpiredKeys(Clock::now());
+  SettleExpiredKeys(std::nullopt);
   return !keys_.empty();
 }
 
@@ -191,10 +198,10 @@ void Wait::ReadKeys(short revents) {
   AskToEnd(SIGHUP);
 }
 
-void Wait::SettleExpiredKeys(Clock::time_point now) {
+void Wait::SettleExpiredKeys(std::optional<Clock::time_point> now) {
   if (key_source_ == nullptr) return;
   const auto key_deadline = key_source_->KeyDeadline();
-  if (!key_deadline || now < *key_deadline) return;
+  if (!key_deadline || (now ? *now : Clock::now()) < *key_deadline) return;
   decoded_.clear();
   key_source_->ExpireKeys(decoded_);
   keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());

@@ -64,7 +64,7 @@ class Wait {
     bool left_waiting = false;  // input went unwatched since it was last attended
   };
 
-  Woke Block(std::optional<Clock::time_point> deadline, Until until);
+  Woke Block(std::optional<Clock::time_point> deadline, Until until, Clock::time_point now);
   void Boundary();
   void ChooseLazy(std::optional<Clock::time_point> deadline, Clock::time_point now);
   std::optional<Clock::time_point> EarliestWake(std::optional<Clock::time_point> deadline) const;
@@ -72,11 +72,12 @@ class Wait {
   void CollectPolled();
   void HandleSignals();
   void ReadKeys(short revents);
-  void SettleExpiredKeys(Clock::time_point now);
+  // `now` when the caller has read the clock already.
+  void SettleExpiredKeys(std::optional<Clock::time_point> now);
   void Attend(Entry& entry, short revents, Clock::time_point now);
   void AttendDue(Clock::time_point due_by, Clock::time_point now);
-  Woke CatchUp(Clock::time_point deadline);
-  Woke EndEarly(Woke woke);
+  Woke CatchUp(Clock::time_point deadline, Clock::time_point now);
+  Woke EndEarly(Woke woke, Clock::time_point now);
   void AskToEnd(int signal_number);
 
   SignalPipe& signals_;

@@ -77,7 +77,7 @@ std::optional<line::Clock::time_point> Uart16550::NextTakeTime() const {
 }
 
 line::Clock::duration Uart16550::FifoFillTime() const {
-  return static_cast<line::Clock::rep>(Capacity()) * line::CharacterTime(Settings());
+  return static_cast<line::Clock::rep>(Capacity()) * pace_.CharacterTime();
 }
 
 // A 16550 tells the processor of a busy line once its FIFO reaches the trigger level, and of
