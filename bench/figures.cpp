@@ -131,7 +131,7 @@ void AddFlood(ReportTable& table, const std::optional<FloodRun>& flood) {
 
 void AddNoisy(ReportTable& table, const std::optional<NoisyRun>& noisy) {
   if (!noisy) {
-    table.Add("passes lost on a busy machine", "not measured (no stress-ng)");
+    table.Add("passes lost on a busy machine", "not measured (--no-noise, or no stress-ng)");
     return;
   }
   const auto lost = [&](std::size_t passes) {

@@ -66,6 +66,7 @@ Wait::Woke Wait::Block(std::optional<Clock::time_point> deadline, Until until,
 Wait::Woke Wait::CatchUp(Clock::time_point deadline, Clock::time_point now) {
   for (Entry& entry : watched_) {
     entry.lazy = false;
+    entry.left_waiting = false;
     const bool patient = entry.item->InputPatience().has_value();
     if (patient && entry.item->WaitDescriptor() >= 0) {
       Attend(entry, 0, now);
@@ -83,7 +84,7 @@ Wait::Woke Wait::EndEarly(Woke woke, Clock::time_point now) {
   bool attended = false;
   for (Entry& entry : watched_) {
     entry.lazy = false;
-    if (!entry.left_waiting) continue;
+    if (!std::exchange(entry.left_waiting, false)) continue;
     if (!entry.item->NextWakeTime() && entry.item->WaitDescriptor() < 0) continue;
     Attend(entry, 0, now);
     attended = true;
