@@ -16,6 +16,7 @@ struct Results {
   ProgramRun silent;
   std::optional<FloodRun> flood;
   std::optional<NoisyRun> noisy;
+  std::optional<PaceRun> remote;  // rfc2217:// through ser2net, echoing far end
   PaceRun shell;
   BareRun bare;
   std::vector<double> starts_ms;

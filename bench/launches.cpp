@@ -48,11 +48,15 @@ FloorOnPty::FloorOnPty(const Settings& settings, PtyRecorder::Answer far_end, Fl
     : probes(line.Master(), far_end, FarEndWake(settings)),
       process(WritingTo(FloorArguments(settings, reading), line)) {}
 
+void EndByEsc(ChildProcess& program, const PtyPair& terminal, PaceRun& run) {
+  run.peak_kib = ReadPeakResidentKib(program.Pid());
+  run.memory = ReadMemoryUse(program.Pid());
+  terminal.WriteToFarEnd(kEsc);
+  RecordEnd(program.WaitForExit(kEndTimeout), run.ending, run.ended_well);
+}
+
 void EndProgram(ProgramOnPtys& program, PaceRun& run) {
-  run.peak_kib = ReadPeakResidentKib(program.process.Pid());
-  run.memory = ReadMemoryUse(program.process.Pid());
-  program.terminal.WriteToFarEnd(kEsc);
-  RecordEnd(program.process.WaitForExit(kEndTimeout), run.ending, run.ended_well);
+  EndByEsc(program.process, program.terminal, run);
 }
 
 void EndFloor(FloorOnPty& floor, PaceRun& run) {

@@ -49,6 +49,7 @@ struct FloorOnPty {
 };
 
 // Its memory now, then Esc on its terminal, and how it ended.
+void EndByEsc(ChildProcess& program, const PtyPair& terminal, PaceRun& run);
 void EndProgram(ProgramOnPtys& program, PaceRun& run);
 // Its memory now, then SIGTERM, and how it ended.
 void EndFloor(FloorOnPty& floor, PaceRun& run);

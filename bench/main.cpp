@@ -139,6 +139,8 @@ bench::Results Measure(const bench::Settings& settings) {
   Progress("program and lazy floor loop, silent far ends");
   results.silent =
       bench::RunProgram(settings, testing_support::PtyRecorder::Answer::kSilent, false);
+  Progress("program on rfc2217:// through ser2net, echoing far end");
+  results.remote = bench::RunRemoteProgram(settings);
   if (settings.flood) {
     Progress("program and lazy floor loop, each line flooded at full pty speed");
     results.flood = bench::RunFlood(settings);

@@ -10,6 +10,7 @@
 #include "bench/launches.h"
 #include "bench/proc_stats.h"
 #include "bench/syscall_count.h"
+#include "tests/support/ser2net_server.h"
 
 namespace bench {
 namespace {
@@ -88,6 +89,28 @@ ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, boo
     }
   }
   EndProgram(program, measured);
+  return run;
+}
+
+std::optional<PaceRun> RunRemoteProgram(const Settings& settings) {
+  const PtyPair line(PtyPair::Kind::kRaw);
+  const PtyPair terminal(PtyPair::Kind::kFresh);
+  const PtyRecorder probes(line.Master(), PtyRecorder::Answer::kEcho, FarEndWake(settings));
+  const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
+  std::optional<testing_support::Ser2netServer> server;
+  try {
+    server.emplace(std::vector<testing_support::Ser2netConnection>{
+        {testing_support::Ser2netConnection::Accepter::kRfc2217, line.SlavePath()}});
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // no ser2net on this machine
+  }
+  ChildProcess program(OnTerminal({settings.program, "--com1=" + server->Name(0)}, terminal));
+
+  const std::array probers{Prober{&probes, &screen, program.Pid(), CpuScope::kOwn}};
+  PaceRun run;
+  run.steady = MeasureSteady(probers, settings).front();
+  run.syscalls_per_pass = SyscallsPerPass(program.Pid(), probes, kSyscallStretch);
+  EndByEsc(program, terminal, run);
   return run;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The runs of one benchmark: the program against an echoing and a silent far end, each beside
-// the floor loops, the shell loop a user would write, the bare ncursesw program, and the starts.
+// the floor loops; the program on rfc2217:// through ser2net to an echoing far end; the shell
+// loop a user would write, the bare ncursesw program, and the starts.
 
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct ProgramRun {
 ProgramRun RunProgram(const Settings& settings, testing_support::PtyRecorder::Answer far_end,
                       bool with_pause);
 PaceRun RunShellLoop(const Settings& settings);
+// The program with COM1 on rfc2217:// of a ser2net serving an echoing far end's pty; nullopt
+// when ser2net is not installed.
+std::optional<PaceRun> RunRemoteProgram(const Settings& settings);
 
 struct BareRun {
   std::optional<long> peak_kib;

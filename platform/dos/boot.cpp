@@ -94,6 +94,13 @@ int Boot(int argc, char** argv, const ProgramDescription& program) {
   if (options.help) return std::fputs(program.usage.c_str(), stdout), 0;
   if (options.version) return std::printf("%s %s\n", name.c_str(), kVersion), 0;
   if (options.list) return ListDevices(), 0;
+  if (options.check) {
+    if (program.line_check == nullptr) {
+      return RefuseStart(name, "unknown option --check; see " + name + " --help.");
+    }
+    const platform::Result<int> checked = program.line_check(options, program.name);
+    return checked ? checked.Value() : RefuseStart(name, checked.Why());
+  }
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return RefuseStart(

@@ -8,17 +8,15 @@ namespace dos {
 
 namespace {
 
+constexpr std::string_view kLineForms =
+    "a device path, rfc2217://HOST:PORT, tcp://HOST:PORT, "
+    "loopback or none";
+
 PlatformOptions DefaultOptions() {
   PlatformOptions options;
-  options.com[0] = {LineKind::kDevice, std::string(kDefaultCom1Device), false};
-  options.com[1] = {LineKind::kDevice, std::string(kDefaultCom2Device), false};
+  options.com[0] = {LineKind::kDevice, std::string(kDefaultCom1Device), {}, false};
+  options.com[1] = {LineKind::kDevice, std::string(kDefaultCom2Device), {}, false};
   return options;
-}
-
-LineChoice ParseLine(std::string_view value) {
-  if (value == "loopback") return {LineKind::kLoopback, "", true};
-  if (value == "none") return {LineKind::kNone, "", true};
-  return {LineKind::kDevice, std::string(value), true};
 }
 
 // "--comN=LINE" -> the port index 0..3 and the value; nullopt when `argument` is no such option.
@@ -30,17 +28,43 @@ std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argum
   return std::pair{digit - '1', argument.substr(kPrefix.size() + 2)};
 }
 
+// "--check" among the options, before any "--": the whole command line is the check's.
+bool IsLineCheck(std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--check") return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+// A name written as a URL is a port on another host or a mistake, never a file.
+platform::Result<LineChoice> ParseLine(std::string_view value) {
+  if (value == "loopback") return LineChoice{LineKind::kLoopback, "", {}, true};
+  if (value == "none") return LineChoice{LineKind::kNone, "", {}, true};
+  if (!line::LooksLikeRemoteName(value)) {
+    return LineChoice{LineKind::kDevice, std::string(value), {}, true};
+  }
+  auto remote = line::ParseRemoteName(value);
+  if (!remote) return platform::Refuse(remote.Why());
+  return LineChoice{LineKind::kRemote, "", std::move(remote).Value(), true};
+}
 
 platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments,
                                                    std::string_view program_name) {
   PlatformOptions options = DefaultOptions();
+  options.check = IsLineCheck(arguments);
   bool options_ended = false;
   for (const std::string& argument : arguments) {
     if (options_ended || !argument.starts_with("--")) {
       options.program_arguments.push_back(argument);
+    } else if (argument == "--check") {
+      continue;
     } else if (argument == "--") {
       options_ended = true;
+      // The check reads its own words, and knows from this one where its options end.
+      if (options.check) options.program_arguments.push_back(argument);
     } else if (argument == "--help") {
       options.help = true;
     } else if (argument == "--version") {
@@ -50,9 +74,13 @@ platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> 
     } else if (const auto com = ComOption(argument)) {
       if (com->second.empty()) {
         return platform::Refuse("option " + argument.substr(0, 7) +
-                                " needs a line: a device path, loopback or none.");
+                                " needs a line: " + std::string(kLineForms) + ".");
       }
-      options.com[com->first] = ParseLine(com->second);
+      auto choice = ParseLine(com->second);
+      if (!choice) return platform::Refuse(choice.Why());
+      options.com[com->first] = std::move(choice).Value();
+    } else if (options.check) {
+      options.program_arguments.push_back(argument);
     } else {
       return platform::Refuse("unknown option " + argument + "; see " + std::string(program_name) +
                               " --help.");

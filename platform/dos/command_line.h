@@ -3,8 +3,9 @@
 // program's own rules for its arguments stand as they are.
 //
 //   NAME [--com1=LINE] ... [--com4=LINE] [--list] [--help] [--version] [--] [program args]
+//   NAME --check [--comN=LINE...] [the line check's own words]
 //
-// LINE is a device path, `loopback` or `none`.
+// LINE is a device path, rfc2217://HOST:PORT, tcp://HOST:PORT, `loopback` or `none`.
 
 #include <array>
 #include <span>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line/remote_name.h"
 #include "platform/result.h"
 
 namespace dos {
@@ -21,19 +23,27 @@ namespace dos {
 inline constexpr std::string_view kDefaultCom1Device = "/dev/ttyS0";
 inline constexpr std::string_view kDefaultCom2Device = "/dev/ttyS1";
 
-enum class LineKind { kDevice, kLoopback, kNone };
+enum class LineKind { kDevice, kRemote, kLoopback, kNone };
 
 struct LineChoice {
   LineKind kind = LineKind::kNone;
-  std::string device;  // with kDevice
-  bool given = false;  // named on the command line, not a default
+  std::string device;       // with kDevice
+  line::RemoteName remote;  // with kRemote
+  bool given = false;       // named on the command line, not a default
 };
+
+// What LINE names, as given to --comN= or to the line check; marked as given. Refused with
+// the sentence for a remote name written wrong.
+platform::Result<LineChoice> ParseLine(std::string_view value);
 
 struct PlatformOptions {
   std::array<LineChoice, 4> com;  // COM1..COM4
   bool help = false;
   bool version = false;
   bool list = false;
+  // The line check instead of the program: every word that is no platform option, "--" and
+  // what follows it included, is the check's own, in order, in program_arguments.
+  bool check = false;
   std::vector<std::string> program_arguments;  // what the program sees, in order
 };
 

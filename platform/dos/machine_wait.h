@@ -13,10 +13,11 @@ namespace dos {
 
 class SignalPipe;
 
-// One COM port as the wait sees it: its line's descriptor and wake time, and the machine's
-// one call when either comes (the line serviced, then the UART takes what arrived). Its input
-// may wait as long as the UART's FIFO takes to fill: nothing the program sees changes if the
-// line is taken in later within that time.
+// One COM port as the wait sees it: its line's descriptor and the port's wake time (the line's
+// own, or the moment the UART takes input again after its line's speed held it back), and the
+// machine's one call when either comes (the line serviced, then the UART takes what arrived).
+// Its input may wait as long as the UART's FIFO takes to fill: nothing the program sees changes
+// if the line is taken in later within that time.
 class ComPortWatch final : public Watched {
  public:
   ComPortWatch(pc::PcMachine& machine, int com) : machine_(machine), com_(com) {}

@@ -9,6 +9,7 @@
 #include "platform/line/host_serial_line.h"
 #include "platform/line/loopback_plug.h"
 #include "platform/line/no_line.h"
+#include "platform/line/remote_line.h"
 
 namespace dos {
 
@@ -36,6 +37,11 @@ platform::Result<std::unique_ptr<line::Line>> OpenLine(const LineChoice& choice,
       return Opened(std::make_unique<line::LoopbackPlug>());
     case LineKind::kNone:
       return Opened(std::make_unique<line::NoLine>());
+    case LineKind::kRemote: {
+      auto remote = line::RemoteLine::Open(choice.remote);
+      if (!remote) return platform::Refuse(remote.Why());
+      return Opened(std::move(remote).Value());
+    }
     case LineKind::kDevice:
       break;
   }

@@ -7,9 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace dos {
 
+struct PlatformOptions;
+
 using ProgramEntry = void (*)();
+// A second program on the same machine, run by --check instead of the first one, with no
+// terminal and no PC: given the platform's options and the name above, its exit code, or why it
+// could not start.
+using LineCheckEntry = platform::Result<int> (*)(const PlatformOptions& options,
+                                                 std::string_view name);
 
 struct ProgramDescription {
   // The command, as every sentence of the platform calls it ("NAME: ...", "run NAME --list").
@@ -21,6 +30,8 @@ struct ProgramDescription {
   int (*com_port)(std::span<const std::string> program_arguments) = nullptr;
   // Where the program begins; it ends the process through Halt.
   ProgramEntry entry = nullptr;
+  // nullptr: --check is no option of this program.
+  LineCheckEntry line_check = nullptr;
 };
 
 }  // namespace dos

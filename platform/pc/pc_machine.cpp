@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -97,6 +98,14 @@ void PcMachine::PullLine(int com) {
 
 bool PcMachine::WantsInput(int com) const { return coms_[ComIndex(com)].CanTakeFromLine(); }
 
+std::optional<line::Clock::time_point> PcMachine::NextInputTime(int com) const {
+  return coms_[ComIndex(com)].NextTakeTime();
+}
+
+line::Clock::duration PcMachine::InputPatience(int com) const {
+  return coms_[ComIndex(com)].FifoFillTime();
+}
+
 short PcMachine::WatchedEvents(int com) const {
   const line::Line& wire = *lines_[ComIndex(com)];
   if (wire.WaitDescriptor() < 0) return 0;
@@ -104,17 +113,19 @@ short PcMachine::WatchedEvents(int com) const {
   return WantsInput(com) ? events : static_cast<short>(events & ~POLLIN);
 }
 
+std::optional<line::Clock::time_point> PcMachine::NextWakeTime(int com) const {
+  const line::Line& wire = *lines_[ComIndex(com)];
+  const std::optional<line::Clock::time_point> line_wake = wire.NextWakeTime();
+  // Nothing can come from a line with neither (nothing plugged in, a device gone for good).
+  if (!line_wake && wire.WaitDescriptor() < 0) return std::nullopt;
+  const std::optional<line::Clock::time_point> input = NextInputTime(com);
+  if (!line_wake || !input) return line_wake ? line_wake : input;
+  return std::min(*line_wake, *input);
+}
+
 void PcMachine::ServiceLine(int com, short revents) {
   lines_[ComIndex(com)]->Service(revents);
   PullLine(com);
-}
-
-std::optional<line::Clock::time_point> PcMachine::NextInputTime(int com) const {
-  return coms_[ComIndex(com)].NextTakeTime();
-}
-
-line::Clock::duration PcMachine::InputPatience(int com) const {
-  return coms_[ComIndex(com)].FifoFillTime();
 }
 
 // The controller's inputs are edge-triggered, so it must see every change of a UART's output,

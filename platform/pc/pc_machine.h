@@ -61,6 +61,10 @@ class PcMachine final : public PortIo {
   // more yet: the bytes wait in the line, and watching a descriptor that stays readable would
   // spin). 0: nothing to watch now.
   short WatchedEvents(int com) const;
+  // The next moment COM port `com` wants the wait's attention whatever its descriptor shows:
+  // the line's own (a byte due on the loopback plug, a reopen to try) or NextInputTime; none
+  // while nothing can come from the line.
+  std::optional<line::Clock::time_point> NextWakeTime(int com) const;
   // The line's descriptor showed `revents`, or (with 0) its wake time came or its input is
   // taken in without having been watched for: the line is serviced (a hang-up noticed, a reopen
   // tried), then the UART takes what arrived.

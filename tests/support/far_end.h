@@ -27,6 +27,8 @@ class FarEnd {
 
   const std::string& DevicePath() const { return pty_.SlavePath(); }
   void SetMode(Mode mode) { recorder_.SetAnswer(mode); }
+  // Answers go out `delay` after what they answer came in; zero by default.
+  void SetAnswerDelay(Clock::duration delay) { recorder_.SetAnswerDelay(delay); }
 
   // Bytes the far end puts on the line towards the program. Throws std::runtime_error, which
   // fails the test with its reason, when they are not all on the line within kSendPatience.

@@ -16,8 +16,14 @@ std::string ProstokatBinary() {
 
 ProgramUnderTest::ProgramUnderTest(FarEnd::Mode mode, const std::string& arguments, Com1 com1)
     : far_end(mode), after_exit_file((files.Path() / "after-exit").string()) {
-  if (com1 == Com1::kLink) link = std::make_unique<DeviceLink>(far_end.DevicePath());
-  const std::string device = link ? link->Path() : far_end.DevicePath();
+  if (com1 != Com1::kDevice) link = std::make_unique<DeviceLink>(far_end.DevicePath());
+  if (com1 == Com1::kRfc2217 || com1 == Com1::kRawTcp) {
+    const auto accepter = com1 == Com1::kRfc2217 ? Ser2netConnection::Accepter::kRfc2217
+                                                 : Ser2netConnection::Accepter::kRaw;
+    server =
+        std::make_unique<Ser2netServer>(std::vector<Ser2netConnection>{{accepter, link->Path()}});
+  }
+  const std::string device = server ? server->Name(0) : link ? link->Path() : far_end.DevicePath();
   const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + ShellQuote(device) +
                               " " + arguments +
                               "; status=$?; { echo status=$status; stty -a; } > " +

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,11 @@ PtyRecorder::~PtyRecorder() {
 void PtyRecorder::SetAnswer(Answer answer) {
   std::lock_guard lock(mutex_);
   answer_ = answer;
+}
+
+void PtyRecorder::SetAnswerDelay(Clock::duration delay) {
+  std::lock_guard lock(mutex_);
+  answer_delay_ = delay;
 }
 
 void PtyRecorder::Stop() {
@@ -109,11 +115,30 @@ std::string PtyRecorder::AnswerTo(std::string_view got) const {
   return {};
 }
 
+std::optional<PtyRecorder::Clock::duration> PtyRecorder::SendDueAnswers() {
+  while (!held_.empty()) {
+    const Clock::duration wait = held_.front().due - Clock::now();
+    if (wait > Clock::duration::zero()) return wait;
+    WriteAll(master_, held_.front().bytes, std::nullopt, stop_pipe_[0]);
+    held_.pop_front();
+  }
+  return std::nullopt;
+}
+
 void PtyRecorder::Run() {
   std::array<char, kReadChunk> buffer{};
   for (;;) {
+    const std::optional<Clock::duration> next_answer = SendDueAnswers();
+    std::optional<Clock::duration> timeout = next_answer;
+    if (wake_ == Wake::kSpin) timeout = Clock::duration::zero();
+    timespec timeout_spec{};
+    if (timeout) {
+      const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(*timeout);
+      timeout_spec = {static_cast<time_t>(nanoseconds.count() / 1'000'000'000),
+                      static_cast<long>(nanoseconds.count() % 1'000'000'000)};
+    }
     std::array<pollfd, 2> fds{{{stop_pipe_[0], POLLIN, 0}, {master_, POLLIN, 0}}};
-    if (poll(fds.data(), fds.size(), wake_ == Wake::kSpin ? 0 : -1) < 0) continue;
+    if (ppoll(fds.data(), fds.size(), timeout ? &timeout_spec : nullptr, nullptr) < 0) continue;
     if (fds[0].revents != 0) return;
     if (fds[1].revents == 0) continue;
     const ssize_t count = read(master_, buffer.data(), buffer.size());
@@ -122,13 +147,19 @@ void PtyRecorder::Run() {
     if (count <= 0) return;  // the device is gone for good
     const std::string_view got(buffer.data(), static_cast<std::size_t>(count));
     std::string answer;
+    Clock::duration delay{};
     {
       std::lock_guard lock(mutex_);
       bytes_.append(got);
       times_.insert(times_.end(), got.size(), now);
       answer = AnswerTo(got);
+      delay = answer_delay_;
     }
     arrived_.notify_all();
+    if (delay > Clock::duration::zero()) {
+      if (!answer.empty()) held_.push_back({now + delay, std::move(answer)});
+      continue;
+    }
     // A full pty means the other side is busy taking a flood: wait for room, or for Stop().
     WriteAll(master_, answer, std::nullopt, stop_pipe_[0]);
   }

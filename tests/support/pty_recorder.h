@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ class PtyRecorder {
   PtyRecorder& operator=(const PtyRecorder&) = delete;
 
   void SetAnswer(Answer answer);
+  // Each answer goes out `delay` after the bytes it answers came, as from a far end that holds
+  // them (a USB adapter's latency timer); zero, the default, answers at once.
+  void SetAnswerDelay(Clock::duration delay);
   // Nothing is read or answered any more; the master may then be closed. Closed under the
   // reader's feet, its number could be handed to the next pty opened, whose bytes it would take.
   void Stop();
@@ -48,7 +52,14 @@ class PtyRecorder {
   bool WaitForQuiet(Clock::duration quiet, Clock::duration timeout) const;
 
  private:
+  struct DueAnswer {
+    Clock::time_point due;
+    std::string bytes;
+  };
+
   void Run();
+  // Sends the held answers that are due by now; the time until the next one, if any.
+  std::optional<Clock::duration> SendDueAnswers();
   // What the far end sends back for `got`, as its answer is now.
   std::string AnswerTo(std::string_view got) const;
 
@@ -58,6 +69,8 @@ class PtyRecorder {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   Answer answer_;
+  Clock::duration answer_delay_{};
+  std::deque<DueAnswer> held_;  // the reader thread's own
   std::string bytes_;
   std::vector<Clock::time_point> times_;
   std::thread thread_;

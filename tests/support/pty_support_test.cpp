@@ -78,6 +78,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, FarEndAnswer,
                                          AnswerCase{FarEnd::Mode::kZeros, std::string(2, '\0')},
                                          AnswerCase{FarEnd::Mode::kSilent, ""}));
 
+TEST(FarEndAnswer, AHeldAnswerGoesOutNoSoonerThanItsDelayAndInOrder) {
+  FarEnd far_end(FarEnd::Mode::kEcho);
+  far_end.SetAnswerDelay(15ms);
+  const Device device(far_end.DevicePath());
+  ASSERT_TRUE(device.ok());
+  device.Write("a");
+  ASSERT_TRUE(far_end.WaitForReceived(1, kPatience));
+  device.Write("b");
+  EXPECT_EQ(device.Read(1, kPatience), "a");
+  EXPECT_GE(FarEnd::Clock::now() - far_end.ReceiveTimes()[0], 15ms);
+  EXPECT_EQ(device.Read(1, kPatience), "b");
+  EXPECT_GE(FarEnd::Clock::now() - far_end.ReceiveTimes()[1], 15ms);
+}
+
 TEST(FarEndSend, ReachesTheDevice) {
   FarEnd far_end(FarEnd::Mode::kSilent);
   const Device device(far_end.DevicePath());

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -35,6 +36,13 @@ fs::path TempDir::Link(const std::string& name, const fs::path& target) const {
   fs::create_symlink(target, staged);
   fs::rename(staged, link);  // one step, as a udev rule would swap it
   return link;
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 }  // namespace testing_support

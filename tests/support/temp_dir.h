@@ -23,4 +23,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole of the file at `path`, as it is now; empty when there is none yet.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
 }  // namespace testing_support

@@ -52,6 +52,25 @@ TEST(CommandLine, LineKinds) {
   }
 }
 
+TEST(CommandLine, RemoteLinesAreParsedAtOnce) {
+  const auto parsed = Parse({"--com1=rfc2217://lab:7704", "--com2=tcp://[::1]:7703"});
+  ASSERT_TRUE(parsed) << parsed.Why();
+  EXPECT_EQ(parsed->com[0].kind, LineKind::kRemote);
+  EXPECT_EQ(parsed->com[0].remote, (line::RemoteName{line::RemoteName::Protocol::kRfc2217, "lab",
+                                                     7704, "rfc2217://lab:7704"}));
+  EXPECT_EQ(parsed->com[1].kind, LineKind::kRemote);
+  EXPECT_EQ(parsed->com[1].remote.protocol, line::RemoteName::Protocol::kRawTcp);
+  EXPECT_EQ(parsed->com[1].remote.host, "::1");
+}
+
+TEST(CommandLine, BadRemoteNameIsRefusedBeforeAnythingIsOpened) {
+  const auto parsed = Parse({"--com1=rfc2217://lab"});
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.Why(),
+            "rfc2217://lab names no port; write it as rfc2217://HOST:PORT or tcp://HOST:PORT.");
+  EXPECT_FALSE(Parse({"--com1=telnet://lab:23"}));
+}
+
 TEST(CommandLine, FlagsAreRecognised) {
   const auto parsed = Parse({"--help", "--version", "--list"});
   ASSERT_TRUE(parsed);
@@ -88,6 +107,25 @@ TEST(CommandLine, SingleDashArgumentsBelongToTheProgram) {
   const auto parsed = Parse({"-3", "-h", "2"});
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->program_arguments, (std::vector<std::string>{"-3", "-h", "2"}));
+}
+
+TEST(CommandLine, WithCheckTheComLinesAreTakenOutAndEveryOtherWordIsTheChecks) {
+  const auto parsed =
+      Parse({"--json", "--check", "--com3=loopback", "--passes=5", "/dev/ttyUSB0", "--", "--odd"});
+  ASSERT_TRUE(parsed) << parsed.Why();
+  EXPECT_TRUE(parsed->check);
+  EXPECT_EQ(parsed->com[2].kind, LineKind::kLoopback);
+  EXPECT_TRUE(parsed->com[2].given);
+  EXPECT_EQ(parsed->program_arguments,
+            (std::vector<std::string>{"--json", "--passes=5", "/dev/ttyUSB0", "--", "--odd"}));
+}
+
+TEST(CommandLine, CheckAfterADoubleDashIsTheProgramsAndTheChecksOptionsAreNotThePlatforms) {
+  const auto after = Parse({"--", "--check"});
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->check);
+  EXPECT_EQ(after->program_arguments, (std::vector<std::string>{"--check"}));
+  EXPECT_FALSE(Parse({"--passes=5"}));
 }
 
 }  // namespace
