@@ -33,12 +33,14 @@ std::string Hex(unsigned char byte) {
   return digits;
 }
 
-// Presses "6" and waits until the panel shows `line` on columns 4 to 72 of row 18.
+// Presses "6" and waits until the panel shows `line` on columns 4 to 72 of row 18 between its
+// two edges. The right edge is what only a fresh panel shows: a key read with the preview on
+// blanks it, and the line itself stays the same.
 std::optional<ScreenCapture> OpenPreview(ProgramUnderTest& program, const std::string& line) {
   program.terminal->SendKeys({"6"});
   return program.terminal->WaitFor(
       [&](const ScreenCapture& screen) {
-        return screen.Text(17, 3, 74) == kFrameTop && screen.Text(18, 4, 72) == line &&
+        return screen.Text(17, 3, 74) == kFrameTop && screen.Text(18, 3, 74) == "║" + line + " ║" &&
                screen.Text(19, 3, 74) == kFrameBottom;
       },
       testing_support::kScreenTimeout);
