@@ -29,7 +29,7 @@ bool NamesAPtyItself(const std::string& path, int descriptor) {
 
 std::unique_ptr<HostSerialLine> HostSerialLine::Open(const std::string& path, OpenFailure& failure,
                                                      HostLineOptions options) {
-  auto device = TtyDevice::Take(path, options.console_active, LineSettings{}, failure.sentence);
+  auto device = TtyDevice::Take(path, options.admission, LineSettings{}, failure.sentence);
   if (!device) return nullptr;
   return std::unique_ptr<HostSerialLine>(
       new HostSerialLine(path, std::move(options), std::move(device)));
@@ -99,7 +99,7 @@ void HostSerialLine::GoSilent() {
 
 void HostSerialLine::TryReopen() {
   std::string sentence;  // nobody to tell: the line just stays silent until the next attempt
-  device_ = TtyDevice::Take(path_, options_.console_active, settings_, sentence);
+  device_ = TtyDevice::Take(path_, options_.admission, settings_, sentence);
   if (!device_) {
     next_reopen_ = options_.now() + kReopenInterval;
     return;

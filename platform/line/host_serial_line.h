@@ -15,8 +15,10 @@
 //     read closes the device (bytes still waiting are delivered first; Receive() closes it when
 //     it reads the end). Closed, WaitDescriptor() is -1, so the wait never spins on a dead
 //     descriptor, and NextWakeTime() is the next reopen attempt, every kReopenInterval;
-//   - Service() at that moment reopens the path (console test, exclusivity, raw mode) and puts
-//     back the last settings, modem lines and break; a failed attempt schedules the next one.
+//   - Service() at that moment reopens the path (the same admission as at the start: never the
+//     console, the program's own terminal or anyone's controlling terminal; then exclusivity and
+//     raw mode) and puts back the last settings, modem lines and break; a failed or refused
+//     attempt schedules the next one and tells nobody.
 // While closed, Send() drops its byte, Receive() returns 0 and ReadModemStatus() is nullopt.
 //
 // A pty named by its own node never comes back: once its far end has gone, the kernel hands its
@@ -31,15 +33,15 @@
 #include <string>
 
 #include "platform/line/line.h"
-#include "platform/line/open_failure.h"
+#include "platform/line/tty_admission.h"
 
 namespace line {
 
 class TtyDevice;
 
 struct HostLineOptions {
-  // The kernel's list of console devices; tests point it at a file of their own.
-  std::string console_active = std::string(kConsoleActiveList);
+  // What may be taken, at the start and at every reopen; tests point it at files of their own.
+  TtyAdmission admission = {};
   // The clock that times reopen attempts.
   std::function<Clock::time_point()> now = Clock::now;
 };
@@ -53,8 +55,8 @@ class HostSerialLine final : public Line {
   static constexpr std::chrono::milliseconds kReopenInterval{500};
 
   // Takes the device at `path` and sets it to raw 9600 8N1 until Configure says otherwise.
-  // nullptr, with `failure` filled, when it cannot be used; the system console is refused
-  // before it is opened.
+  // nullptr, with `failure` filled, when it cannot be used; what the admission refuses is
+  // never opened.
   static std::unique_ptr<HostSerialLine> Open(const std::string& path, OpenFailure& failure,
                                               HostLineOptions options = {});
   ~HostSerialLine() override;

@@ -108,12 +108,22 @@ std::vector<std::string> ConsoleCandidates(const std::string& console_active) {
 }  // namespace
 
 std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os_error) {
-  if (fault == OpenFault::kSystemConsole) {
-    return path +
-           " is the system console; refusing to use it, because the machine's own messages and "
-           "logins run on it; choose another device (prostokat --list shows them) or loopback.";
+  switch (fault) {
+    case OpenFault::kSystemConsole:
+      return path +
+             " is the system console; refusing to use it, because the machine's own messages and "
+             "logins run on it; choose another device (prostokat --list shows them) or loopback.";
+    case OpenFault::kOwnTerminal:
+      return path + " is the terminal prostokat runs in; name the serial device to test instead.";
+    case OpenFault::kOsError:
+      break;
   }
   return OsErrorSentence(path, os_error);
+}
+
+std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command) {
+  return path + " is the terminal of process " + std::to_string(pid) + " (" + command +
+         "); it is not a free serial line.";
 }
 
 bool IsSystemConsole(const std::string& path, const std::string& console_active) {

@@ -14,10 +14,14 @@ inline constexpr std::string_view kConsoleActiveList = "/sys/class/tty/console/a
 enum class OpenFault {
   kOsError,        // a call on the device failed; the errno says why
   kSystemConsole,  // the console test refused the device before anything touched it
+  kOwnTerminal,    // the terminal the program is shown on, or /dev/tty
 };
 
-// The sentence for `path`; `os_error` is the errno of the failed call (unused for the console).
+// The sentence for `path`; `os_error` is the errno of the failed call (kOsError only).
 std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os_error = 0);
+
+// The sentence for a tty that process `pid` (`command`) has as its controlling terminal.
+std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command);
 
 // Whether `path`, symlinks followed, is the system console: one of the devices named in
 // `console_active` (each name N meaning /dev/N), /dev/console or /dev/tty0. Only resolves names

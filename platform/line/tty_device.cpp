@@ -117,16 +117,17 @@ void MakeRaw(termios& settings, const LineSettings& line) {
   settings.c_cc[VTIME] = 0;
 }
 
-std::unique_ptr<TtyDevice> TtyDevice::Take(const std::string& path,
-                                           const std::string& console_active,
+std::unique_ptr<TtyDevice> TtyDevice::Take(const std::string& path, const TtyAdmission& admission,
                                            const LineSettings& settings, std::string& sentence) {
-  if (IsSystemConsole(path, console_active)) {
-    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kSystemConsole));
-  }
+  const auto admitted = AdmitBeforeOpen(path, admission);
+  if (!admitted) return Refuse(sentence, admitted.Why());
   PendingDescriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, errno));
   if (!isatty(fd.Get())) {
     return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, ENOTTY));
+  }
+  if (const auto kept = AdmitOpened(path, admitted.Value(), fd.Get(), admission); !kept) {
+    return Refuse(sentence, kept.Why());
   }
   // TIOCEXCL keeps out later opens but not root's, nor one that raced us to open(); the lock
   // covers both. Taken first, then exclusive use at once.
@@ -136,7 +137,9 @@ std::unique_ptr<TtyDevice> TtyDevice::Take(const std::string& path,
   ioctl(fd.Get(), TIOCEXCL);
   termios saved{};
   if (tcgetattr(fd.Get(), &saved) != 0) {
-    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, errno));
+    const int error = errno;
+    ioctl(fd.Get(), TIOCNXCL);
+    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, error));
   }
   const auto saved_arbitrary_speed = ReadArbitrarySpeed(fd.Get());
   std::unique_ptr<TtyDevice> device(new TtyDevice(fd.Release(), saved, saved_arbitrary_speed));
@@ -148,20 +151,14 @@ std::unique_ptr<TtyDevice> TtyDevice::Take(const std::string& path,
 }
 
 TtyDevice::TtyDevice(int fd, const termios& saved, std::optional<unsigned> saved_arbitrary_speed)
-    : fd_(fd), saved_(saved), saved_arbitrary_speed_(saved_arbitrary_speed) {}
+    : fd_(fd), saved_(fd, saved) {
+  if (saved_arbitrary_speed) saved_.AlsoRestoreSpeed(*saved_arbitrary_speed);
+  saved_.AlsoReleaseExclusiveUse();
+}
 
 TtyDevice::~TtyDevice() {
-  tcflush(fd_, TCOFLUSH);
-  if (low_latency_set_) {
-    serial_struct serial{};
-    if (ioctl(fd_, TIOCGSERIAL, &serial) == 0) {
-      serial.flags &= ~ASYNC_LOW_LATENCY;
-      ioctl(fd_, TIOCSSERIAL, &serial);
-    }
-  }
-  tcsetattr(fd_, TCSANOW, &saved_);
-  if (saved_arbitrary_speed_) SetArbitrarySpeed(fd_, *saved_arbitrary_speed_);
-  ioctl(fd_, TIOCNXCL);
+  saved_.Restore();
+  saved_.Unlist();
   flock(fd_, LOCK_UN);
   close(fd_);
 }
@@ -185,7 +182,7 @@ void TtyDevice::UseLowLatency() {
   serial_struct serial{};
   if (ioctl(fd_, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY) != 0) return;
   serial.flags |= ASYNC_LOW_LATENCY;
-  low_latency_set_ = ioctl(fd_, TIOCSSERIAL, &serial) == 0;
+  if (ioctl(fd_, TIOCSSERIAL, &serial) == 0) saved_.AlsoClearLowLatency();
 }
 
 void TtyDevice::SetModemLines(bool dtr, bool rts) {

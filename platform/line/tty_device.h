@@ -14,6 +14,8 @@
 #include <string>
 
 #include "platform/line/line.h"
+#include "platform/line/saved_tty.h"
+#include "platform/line/tty_admission.h"
 
 namespace line {
 
@@ -23,10 +25,10 @@ void MakeRaw(termios& settings, const LineSettings& line);
 
 class TtyDevice {
  public:
-  // Runs the console test, opens `path`, takes the lock and exclusive use, saves the settings
-  // and applies raw mode with `settings`. On failure returns nullptr and the sentence for the
-  // user; nothing is left changed then.
-  static std::unique_ptr<TtyDevice> Take(const std::string& path, const std::string& console_active,
+  // Asks `admission` whether the device may be taken, opens `path`, takes the lock and
+  // exclusive use, saves the settings (for a crash too) and applies raw mode with `settings`.
+  // On failure returns nullptr and the sentence for the user; nothing is left changed then.
+  static std::unique_ptr<TtyDevice> Take(const std::string& path, const TtyAdmission& admission,
                                          const LineSettings& settings, std::string& sentence);
 
   // Discards unsent output (a stuck line must not hold up the exit), restores the saved
@@ -59,9 +61,7 @@ class TtyDevice {
   void UseLowLatency();
 
   int fd_;
-  termios saved_;
-  std::optional<unsigned> saved_arbitrary_speed_;  // termios cannot say BOTHER speeds
-  bool low_latency_set_ = false;                   // we turned it on, so we turn it off
+  SavedTty saved_;  // also what a crash gives back
 };
 
 }  // namespace line

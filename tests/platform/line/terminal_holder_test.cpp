@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "tests/platform/line/temp_dir.h"
+#include "tests/platform/line/terminal_child.h"
 
 namespace {
 
@@ -79,43 +78,6 @@ TEST(ProcessHoldingTerminal, BrokenOrMissingEntriesAreSkipped) {
   EXPECT_FALSE(ProcessHoldingTerminal(makedev(136, 2), (proc.Path() / "nowhere").string()));
 }
 
-// A child that makes the pty its controlling terminal, as a shell in a terminal window does,
-// and waits until the test lets it go.
-class ChildOnTerminal {
- public:
-  explicit ChildOnTerminal(int slave) {
-    int ready[2];
-    if (pipe(ready) != 0 || pipe(hold_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      const char byte = 'r';
-      [[maybe_unused]] const ssize_t told = write(ready[1], &byte, 1);
-      char ignored;
-      close(hold_[1]);
-      [[maybe_unused]] const ssize_t read_count = read(hold_[0], &ignored, 1);
-      _exit(0);
-    }
-    close(ready[1]);
-    char byte;
-    [[maybe_unused]] const ssize_t read_count = read(ready[0], &byte, 1);
-    close(ready[0]);
-    close(hold_[0]);
-  }
-  ~ChildOnTerminal() {
-    close(hold_[1]);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  ChildOnTerminal(const ChildOnTerminal&) = delete;
-  ChildOnTerminal& operator=(const ChildOnTerminal&) = delete;
-  int Pid() const { return pid_; }
-
- private:
-  int pid_ = -1;
-  int hold_[2] = {-1, -1};
-};
-
 TEST(ProcessHoldingTerminal, FindsAChildWhosePtyIsItsControllingTerminal) {
   int master = -1;
   int slave = -1;
@@ -124,12 +86,12 @@ TEST(ProcessHoldingTerminal, FindsAChildWhosePtyIsItsControllingTerminal) {
   ASSERT_EQ(fstat(slave, &device), 0);
   EXPECT_FALSE(ProcessHoldingTerminal(device.st_rdev)) << "a fresh pty is nobody's terminal";
   {
-    const ChildOnTerminal child(slave);
+    const line_test::TerminalChild child(slave);
     ASSERT_GT(child.Pid(), 0);
     const auto holder = ProcessHoldingTerminal(device.st_rdev);
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->pid, child.Pid());
-    EXPECT_EQ(holder->command, std::string(program_invocation_short_name).substr(0, 15));
+    EXPECT_EQ(holder->command, line_test::OwnCommand());
   }
   close(slave);
   close(master);
