@@ -58,6 +58,7 @@ struct Resolved {
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
+  dev_t character_device = 0;  // what a character device node stands for; 0 for other files
 };
 
 std::optional<Resolved> Resolve(const std::string& path) {
@@ -68,6 +69,7 @@ std::optional<Resolved> Resolve(const std::string& path) {
   if (stat(buffer, &status) == 0) {
     resolved.device = status.st_dev;
     resolved.inode = status.st_ino;
+    if (S_ISCHR(status.st_mode)) resolved.character_device = status.st_rdev;
   }
   return resolved;
 }
@@ -124,6 +126,14 @@ std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os
 std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command) {
   return path + " is the terminal of process " + std::to_string(pid) + " (" + command +
          "); it is not a free serial line.";
+}
+
+bool NameSameDevice(const std::string& a, const std::string& b) {
+  const auto first = Resolve(a);
+  const auto second = Resolve(b);
+  if (!first || !second) return a == b;
+  return SameFile(*first, *second) ||
+         (first->character_device != 0 && first->character_device == second->character_device);
 }
 
 bool IsSystemConsole(const std::string& path, const std::string& console_active) {

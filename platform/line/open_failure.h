@@ -23,6 +23,10 @@ std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os
 // The sentence for a tty that process `pid` (`command`) has as its controlling terminal.
 std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command);
 
+// Whether `a` and `b` lead to one device: the same file, symlinks followed, or two nodes of one
+// character device. Paths that do not resolve are the same when they are spelled the same.
+bool NameSameDevice(const std::string& a, const std::string& b);
+
 // Whether `path`, symlinks followed, is the system console: one of the devices named in
 // `console_active` (each name N meaning /dev/N), /dev/console or /dev/tty0. Only resolves names
 // and stats them; opens nothing. A path that does not resolve is not the console (opening it

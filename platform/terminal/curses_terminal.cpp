@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -70,15 +69,15 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(int input_fd, int output_fd
     error = std::string("cannot use the terminal: ") + std::strerror(errno);
     return nullptr;
   }
-  if (TerminalTypeUsable(output_fd)) {
-    session->screen = newterm(nullptr, session->output, session->input);
+  if (const auto type = CheckTerminalType(output_fd); !type) {
+    error = type.Why();
+    return nullptr;
   }
+  session->screen = newterm(nullptr, session->output, session->input);
   if (session->screen == nullptr) {
-    const char* type = std::getenv("TERM");
-    error = std::string("cannot use the terminal: the terminal type \"") +
-            (type != nullptr ? type : "") +
-            "\" is unknown or cannot address the cursor; set TERM to the terminal's type "
-            "(for example xterm-256color)";
+    error =
+        "cannot use the terminal: it could not be set up for the screen; check that TERM names "
+        "this terminal's type";
     return nullptr;
   }
   set_term(session->screen);
@@ -96,6 +95,8 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(int input_fd, int output_fd
   std::unique_ptr<CursesTerminal> terminal(new CursesTerminal());
   terminal->session_ = std::move(session);
   terminal->depth_ = SetUpColours();
+  terminal->crash_undo_ =
+      CapabilityString("rmcup") + CapabilityString("sgr0") + CapabilityString("cnorm");
   return terminal;
 }
 
@@ -139,9 +140,7 @@ void CursesTerminal::Update() {
 std::string CursesTerminal::End() {
   if (session_ == nullptr) return "";
   endwin();
-  std::string show_cursor;
-  const char* cnorm = tigetstr("cnorm");
-  if (cnorm != nullptr && cnorm != reinterpret_cast<char*>(-1)) show_cursor = cnorm;
+  std::string show_cursor = CapabilityString("cnorm");
   delscreen(session_->screen);
   session_.reset();
   return show_cursor;

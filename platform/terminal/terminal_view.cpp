@@ -198,6 +198,11 @@ void TerminalView::ShowSizeNotice(int columns, int rows) {
 
 void TerminalView::Stop(const screen::TextScreen& last) { Finish(&last); }
 
+TerminalView::CrashUndo TerminalView::UndoAtCrash() const {
+  return {output_fd_, have_saved_modes_ ? std::optional(saved_modes_) : std::nullopt,
+          curses_->CrashUndoText()};
+}
+
 void TerminalView::Finish(const screen::TextScreen* last) {
   if (stopped_) return;
   stopped_ = true;
