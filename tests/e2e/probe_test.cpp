@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -137,32 +139,58 @@ bool HasMode(const std::string& modes, const std::string& mode) {
   return false;
 }
 
-class EndingSignal : public testing::TestWithParam<int> {};
+struct Ending {
+  const char* name;
+  int signal_number;
+};
 
-TEST_P(EndingSignal, GivesTheTerminalAndTheDeviceBack) {
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class EndingSignal : public testing::TestWithParam<Ending> {};
+
+// Every signal whose default action ends the process, the crashes among them: the pane gets its
+// modes and its cursor back, the device its own speed and its freedom, and the program dies by
+// the signal it was sent.
+TEST_P(EndingSignal, GivesTheTerminalAndTheDeviceBackAndDiesByIt) {
+  const rlimit no_core{0, 0};  // a crash signal would leave a core file behind
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  const int signal_number = GetParam().signal_number;
   ProgramUnderTest program(FarEnd::Mode::kEcho, "");
   ASSERT_TRUE(ShowsVerdict(program, kSending));
   EXPECT_EQ(program.far_end.SlaveSpeed(), B9600);
   EXPECT_TRUE(program.far_end.SlaveIsLocked());
   EXPECT_FALSE(program.terminal->CursorVisible());
 
-  const std::string children =
-      testing_support::RunCommand("pgrep -P " + std::to_string(program.terminal->PanePid()));
-  ASSERT_FALSE(children.empty());
-  ASSERT_EQ(kill(std::stoi(children), GetParam()), 0);
+  const int pid = program.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, signal_number), 0);
   ASSERT_TRUE(program.WaitForEnd(testing_support::kScreenTimeout));
   EXPECT_TRUE(program.terminal->CursorVisible());
 
-  EXPECT_EQ(program.ExitStatus(), 128 + GetParam());
+  EXPECT_EQ(program.ExitStatus(), 128 + signal_number);
   const std::string modes = program.ModesAfterExit();
-  for (const char* mode : {"isig", "icanon", "echo"}) {
+  for (const char* mode : {"isig", "icanon", "echo", "icrnl", "onlcr"}) {
     EXPECT_TRUE(HasMode(modes, mode)) << mode << " in\n" << modes;
   }
   EXPECT_EQ(program.far_end.SlaveSpeed(), B1200) << "the device's own settings are back";
   EXPECT_FALSE(program.far_end.SlaveIsLocked());
 }
 
-INSTANTIATE_TEST_SUITE_P(TermAndHup, EndingSignal, testing::Values(SIGTERM, SIGHUP));
-INSTANTIATE_TEST_SUITE_P(IntAndQuit, EndingSignal, testing::Values(SIGINT, SIGQUIT));
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignal,
+    testing::Values(Ending{"Term", SIGTERM}, Ending{"Hup", SIGHUP}, Ending{"Int", SIGINT},
+                    Ending{"Quit", SIGQUIT}, Ending{"Usr1", SIGUSR1}, Ending{"Usr2", SIGUSR2},
+                    Ending{"Alrm", SIGALRM}, Ending{"Vtalrm", SIGVTALRM}, Ending{"Prof", SIGPROF},
+                    Ending{"Xcpu", SIGXCPU}, Ending{"Xfsz", SIGXFSZ}, Ending{"Io", SIGIO},
+                    Ending{"Pwr", SIGPWR}, Ending{"Sys", SIGSYS}, Ending{"Stkflt", SIGSTKFLT},
+                    Ending{"RtMin", SIGRTMIN}, Ending{"RtMax", SIGRTMAX}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Sent with kill, a crash signal runs the very handler a real fault would.
+INSTANTIATE_TEST_SUITE_P(Crashes, EndingSignal,
+                         testing::Values(Ending{"Segv", SIGSEGV}, Ending{"Bus", SIGBUS},
+                                         Ending{"Fpe", SIGFPE}, Ending{"Ill", SIGILL},
+                                         Ending{"Abrt", SIGABRT}, Ending{"Trap", SIGTRAP}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
