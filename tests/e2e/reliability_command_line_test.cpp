@@ -4,21 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <termios.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/e2e/anothers_terminal.h"
 #include "tests/platform/line/open_watch.h"
 #include "tests/support/device_link.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/far_end.h"
-#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -78,35 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Refusals with a line in reach ----
 
-// Somebody's shell in another window: a tty that a process holds as its controlling terminal.
-class AnothersTerminal {
- public:
-  AnothersTerminal() : window_("exec sleep 60") {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!Ready() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-  }
-  const std::string& Path() const { return path_; }
-  int Pid() const { return pid_; }
-
- private:
-  // The pane's command has become sleep (no longer tmux's child on its way to it) on its tty.
-  bool Ready() {
-    pid_ = window_.PanePid();
-    if (pid_ <= 0) return false;
-    std::string command;
-    std::ifstream(std::filesystem::path("/proc") / std::to_string(pid_) / "comm") >> command;
-    std::error_code error;
-    path_ = std::filesystem::read_symlink(
-                std::filesystem::path("/proc") / std::to_string(pid_) / "fd" / "0", error)
-                .string();
-    return command == "sleep" && path_.starts_with("/dev/pts/");
-  }
-
-  testing_support::TmuxSession window_;
-  int pid_ = 0;
-  std::string path_;
-};
-
 enum class Stop {
   kUnknownTerminalType,
   kTerminalTypeWithoutCursorAddressing,
@@ -135,7 +102,7 @@ TEST_P(RefusedStartWithALine, LeavesTheDeviceAsItWasFound) {
   std::vector<std::string> environment;
   std::string named;
   std::unique_ptr<testing_support::DeviceLink> link;
-  std::unique_ptr<AnothersTerminal> other;
+  std::unique_ptr<e2e_test::AnothersTerminal> other;
   switch (GetParam().stop) {
     case Stop::kUnknownTerminalType:
       environment = {"TERM=prostokat-no-such-terminal"};
@@ -159,7 +126,7 @@ TEST_P(RefusedStartWithALine, LeavesTheDeviceAsItWasFound) {
       named = "/dev/tty is the terminal prostokat runs in";
       break;
     case Stop::kSecondDeviceIsAnothersTerminal:
-      other = std::make_unique<AnothersTerminal>();
+      other = std::make_unique<e2e_test::AnothersTerminal>();
       ASSERT_FALSE(other->Path().empty());
       arguments.push_back("--com2=" + other->Path());
       named = other->Path() + " is the terminal of process " + std::to_string(other->Pid()) +

@@ -6,11 +6,14 @@
 #include <termios.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/anothers_terminal.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/process_stats.h"
 #include "tests/support/program_under_test.h"
@@ -196,6 +199,86 @@ TEST(LineReliability, AHungUpPtyIsNotReopenedWhenItsNumberGoesToAnotherTerminal)
   EXPECT_FALSE(HoldsFile(pid, device));
   ExpectEscEndsWithZero(program);
 }
+
+// How many of the process's descriptors lead to `path`.
+std::size_t CountOpen(int pid, const std::string& path) {
+  std::size_t count = 0;
+  for (const std::string& file : testing_support::OpenFiles(pid)) count += file == path;
+  return count;
+}
+
+// Whether `stty -a` output shows `mode` switched on: the word stands without a leading "-".
+bool HasMode(const std::string& modes, const std::string& mode) {
+  std::stringstream words(modes);
+  std::string word;
+  while (words >> word) {
+    if (word == mode) return true;
+  }
+  return false;
+}
+
+// What a re-pointed link may lead to that a reopen must leave alone.
+enum class Forbidden { kOwnTerminal, kControllingTerminalNode, kAnothersTerminal };
+
+struct ForbiddenCase {
+  const char* name;
+  Forbidden target;
+};
+
+void PrintTo(const ForbiddenCase& forbidden, std::ostream* out) { *out << forbidden.name; }
+
+class ReopenNeverTakes : public testing::TestWithParam<ForbiddenCase> {};
+
+// The far end goes, the link is pointed at a terminal for four reopen attempts, then at a free
+// device. The terminal is never opened; the free device is taken, so the reopening went on all
+// along; and the program's own terminal gets its modes back at the end.
+TEST_P(ReopenNeverTakes, ATerminalBehindTheLinkIsLeftAloneAndTheNextFreeDeviceTaken) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "", ProgramUnderTest::Com1::kLink);
+  ASSERT_TRUE(program.WaitForVerdict(kSendingVerdict)) << program.terminal->Capture().Dump();
+  const int pid = program.ProgramPid();
+  ASSERT_GT(pid, 0);
+  std::unique_ptr<e2e_test::AnothersTerminal> other;
+  std::string target;
+  switch (GetParam().target) {
+    case Forbidden::kOwnTerminal:
+      target = e2e_test::TerminalOf(pid);
+      break;
+    case Forbidden::kControllingTerminalNode:
+      target = "/dev/tty";
+      break;
+    case Forbidden::kAnothersTerminal:
+      other = std::make_unique<e2e_test::AnothersTerminal>();
+      target = other->Path();
+      break;
+  }
+  ASSERT_FALSE(target.empty());
+  const std::size_t held_before = CountOpen(pid, target);
+
+  Unplug(program);
+  ASSERT_TRUE(program.WaitForVerdict(kShortVerdict, 5s)) << program.terminal->Capture().Dump();
+  program.link->PointAt(target);
+  std::this_thread::sleep_for(4 * 500ms);  // four of the program's attempts to reopen its line
+  EXPECT_EQ(CountOpen(pid, target), held_before) << target << " was taken as the line";
+  EXPECT_FALSE(program.terminal->Capture().Contains("UUUU")) << "probes on the program's screen";
+  EXPECT_FALSE(other && other->Capture().Contains("U")) << "probes on another's screen";
+
+  FarEnd replugged(FarEnd::Mode::kEcho);
+  program.link->PointAt(replugged.DevicePath());
+  EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 5s)) << program.terminal->Capture().Dump();
+  ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(replugged));
+  ExpectEscEndsWithZero(program);
+  const std::string modes = program.ModesAfterExit();
+  for (const char* mode : {"isig", "icanon", "echo", "icrnl", "onlcr"}) {
+    EXPECT_TRUE(HasMode(modes, mode)) << mode << " in\n" << modes;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineReliability, ReopenNeverTakes,
+    testing::Values(ForbiddenCase{"OwnTerminal", Forbidden::kOwnTerminal},
+                    ForbiddenCase{"DevTty", Forbidden::kControllingTerminalNode},
+                    ForbiddenCase{"AnothersTerminal", Forbidden::kAnothersTerminal}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Whether `text` is one line: a single sentence ended by a newline, nothing after it.
 bool OneLine(const std::string& text) {
