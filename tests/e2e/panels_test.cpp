@@ -119,8 +119,8 @@ TEST_P(MenuPanel, HoldsTheProbingWhileItWaitsForTheNumber) {
   ASSERT_TRUE(program.WaitUntilProbing());
   ASSERT_TRUE(OpenPanel(program, GetParam().key, GetParam().options))
       << program.terminal->Capture().Dump();
-  // The last probe byte went out before the panel was drawn; give the far end time to take it.
-  std::this_thread::sleep_for(200ms);
+  // The last probe byte went out before the panel was drawn; the far end takes it in.
+  ASSERT_TRUE(program.far_end.WaitUntilAllReceived(testing_support::kScreenTimeout));
   const std::size_t held = program.far_end.ReceivedCount();
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(program.far_end.ReceivedCount(), held) << "no probe byte while the panel waits";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -33,15 +34,45 @@ std::string Hex(unsigned char byte) {
   return digits;
 }
 
-// Presses "6" and waits until the panel shows `line` on columns 4 to 72 of row 18.
+// Presses "6" and waits until the panel shows `line` on columns 4 to 72 of row 18 between its
+// two edges. The right edge is what only a fresh panel shows: a key read with the preview on
+// blanks it, and the line itself stays the same.
 std::optional<ScreenCapture> OpenPreview(ProgramUnderTest& program, const std::string& line) {
   program.terminal->SendKeys({"6"});
   return program.terminal->WaitFor(
       [&](const ScreenCapture& screen) {
-        return screen.Text(17, 3, 74) == kFrameTop && screen.Text(18, 4, 72) == line &&
+        return screen.Text(17, 3, 74) == kFrameTop && screen.Text(18, 3, 74) == "║" + line + " ║" &&
                screen.Text(19, 3, 74) == kFrameBottom;
       },
       testing_support::kScreenTimeout);
+}
+
+// How many bytes the process has read so far, from every descriptor it reads.
+long BytesRead(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long value = 0;
+  while (io >> field >> value) {
+    if (field == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Waits until the process has read at least `count` bytes more than `before`.
+bool WaitUntilRead(int pid, long before, long count) {
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::kScreenTimeout;
+  while (BytesRead(pid) < before + count) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Waits until the far end has heard `count` more probes: that many passes have run.
+void WaitForPasses(const ProgramUnderTest& program, std::size_t count) {
+  const std::size_t before = program.far_end.ReceivedCount();
+  ASSERT_TRUE(program.far_end.WaitForReceived(before + count, testing_support::kScreenTimeout))
+      << "the passes stopped";
 }
 
 class MenuPreview : public testing::Test {
@@ -98,11 +129,16 @@ TEST_F(MenuPreview, BytesReceivedDuringThePauseShowFromPositions28To37) {
       testing_support::kScreenTimeout))
       << "reading \"1\" clears the preview line's window: " << program.terminal->Capture().Dump();
 
-  // Forty distinct bytes land at positions 0 to 39; the letters show the digits' case.
+  // Forty distinct bytes land at positions 0 to 39; the letters show the digits' case. The pause
+  // ends with "x" only once the program has read them all from its line.
   std::string bytes;
   for (int i = 0; i < 40; ++i) bytes += static_cast<char>(0xA0 + i);
+  const int pid = program.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const long read_before = BytesRead(pid);
   program.far_end.Send(bytes);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(WaitUntilRead(pid, read_before, static_cast<long>(bytes.size())))
+      << "the bytes were not taken during the pause";
   program.terminal->SendKeys({"x"});
 
   std::string expected = " " + Hex(0xA0 + 28);
@@ -117,7 +153,7 @@ TEST_F(MenuPreview, BytesReceivedDuringThePauseShowFromPositions28To37) {
   EXPECT_TRUE(shown) << program.terminal->Capture().Dump();
 
   // Later passes reset only position 0, so the line keeps showing those bytes.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_NO_FATAL_FAILURE(WaitForPasses(program, 20));
   EXPECT_EQ(program.terminal->Capture().Text(18, 4, 72), expected);
 }
 
@@ -138,7 +174,7 @@ TEST_F(MenuPreview, AnotherKeyBlanksTheLineWindowAndTakesTheFramesRightEdgeUntil
   EXPECT_EQ(cleared->Text(19, 3, 74), kFrameBottom);
 
   // The passes that follow rewrite columns 4 to 72 only.
-  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(WaitForPasses(program, 20));
   const ScreenCapture later = program.terminal->Capture();
   EXPECT_EQ(later.Text(18, 4, 72), kZeroLine);
   EXPECT_EQ(later.Text(18, 73, 74), "  ") << "the right edge stays blank";

@@ -118,15 +118,19 @@ TEST_P(ExitKey, EndsWithCodeZeroAndErasesOnlyTheRightStatusField) {
 
 INSTANTIATE_TEST_SUITE_P(EscQAndShiftQ, ExitKey, testing::Values("Escape", "q", "Q"));
 
+// Keys are read in order, one a pass: the preview that "6" opens shows that Alt-X before it was
+// read, and did not end the run.
 TEST(Probe, AltXEndsNothing) {
   ProgramUnderTest program(FarEnd::Mode::kEcho, "");
   ASSERT_TRUE(ShowsVerdict(program, kSending));
-  program.terminal->SendKeys({"M-x"});
-  std::this_thread::sleep_for(300ms);
+  program.terminal->SendKeys({"M-x", "6"});
+  ASSERT_TRUE(
+      program.terminal->WaitForText("[ Podgląd portu hex ]", testing_support::kScreenTimeout))
+      << program.terminal->Capture().Dump();
   const std::size_t before = program.far_end.ReceivedCount();
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(program.far_end.WaitForReceived(before + 5, testing_support::kScreenTimeout))
+      << "still probing";
   EXPECT_FALSE(program.terminal->PaneDead());
-  EXPECT_GT(program.far_end.ReceivedCount(), before) << "still probing";
 }
 
 // Whether `stty -a` output shows `mode` switched on: the word stands without a leading "-".

@@ -70,7 +70,10 @@ TEST(LineReliability, AMegabyteOfNoiseLeavesMemoryFlatAndTheProbeGoingOn) {
       << "the program stopped taking input";
 
   ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end));
-  // Once the noise is taken, the echo decides the verdict again.
+  // Once the noise is taken, the far end decides the verdict again: silent, then echoing.
+  program.far_end.SetMode(FarEnd::Mode::kSilent);
+  EXPECT_TRUE(program.WaitForVerdict(kShortVerdict, 10s)) << program.terminal->Capture().Dump();
+  program.far_end.SetMode(FarEnd::Mode::kEcho);
   EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 10s)) << program.terminal->Capture().Dump();
   const auto after = testing_support::SampleProcess(pid);
   ASSERT_TRUE(after) << "the program died in the flood";
@@ -87,6 +90,16 @@ bool HoldsFile(int pid, const std::string& path) {
     if (file == path || file == path + " (deleted)") return true;
   }
   return false;
+}
+
+// Waits until the process holds `path` no more; false if it still does after five seconds.
+bool LetsGoOf(int pid, const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + 5s;
+  while (HoldsFile(pid, path)) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 // Whether the process holds `path` at every look over `span`.
@@ -110,6 +123,9 @@ TEST(LineReliability, ABurstThatFillsTheFifoExactlyKeepsTheLineOpen) {
 
   program.far_end.Send(std::string(16, 'A'));
   EXPECT_TRUE(HoldsFileThroughout(pid, device, 700ms)) << "the line was closed after the burst";
+  // The burst itself may show as an echo; passes after it, with nothing more, show Short.
+  ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end));
+  ASSERT_TRUE(program.WaitForVerdict(kShortVerdict)) << program.terminal->Capture().Dump();
   program.far_end.SetMode(FarEnd::Mode::kEcho);
   EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 5s)) << program.terminal->Capture().Dump();
   ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end));
@@ -133,7 +149,7 @@ TEST(LineReliability, AHungUpFarEndGivesShortWithoutSpinning) {
 
   Unplug(program);
   ASSERT_TRUE(program.WaitForVerdict(kShortVerdict, 5s)) << program.terminal->Capture().Dump();
-  EXPECT_FALSE(HoldsFile(pid, device)) << "the hung-up device is closed, not just quiet";
+  EXPECT_TRUE(LetsGoOf(pid, device)) << "the hung-up device is closed, not just quiet";
   const auto share = testing_support::CpuShare(pid, 2s);
   ASSERT_TRUE(share) << "the program ended after the hang-up";
   EXPECT_LT(*share, kIdleCpuShareLimit) << "share of one core used on a dead line";
@@ -178,10 +194,7 @@ TEST(LineReliability, AHungUpPtyIsNotReopenedWhenItsNumberGoesToAnotherTerminal)
   const std::string device = program.far_end.DevicePath();
 
   program.far_end.HangUpAndLetGo();
-  const auto letting_go_by = std::chrono::steady_clock::now() + 5s;
-  while (HoldsFile(pid, device) && std::chrono::steady_clock::now() < letting_go_by) {
-    std::this_thread::sleep_for(1ms);
-  }
+  LetsGoOf(pid, device);
   // The lowest free number is handed out first, so the newcomer gets it at once, unless another
   // process opened a pty in between.
   newcomer = OpenPtyNamed(device);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 
@@ -92,6 +93,20 @@ bool FarEnd::WaitForReceived(std::size_t count, std::chrono::milliseconds timeou
   return received_changed_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
 }
 
+bool FarEnd::WaitUntilAllReceived(std::chrono::milliseconds timeout) const {
+  const auto give_up = Clock::now() + timeout;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (master_ < 0) return true;  // hung up: nothing more can come
+      int unread = 0;
+      if (reader_waiting_ && ioctl(master_, FIONREAD, &unread) == 0 && unread == 0) return true;
+    }
+    if (Clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void FarEnd::HangUp() {
   // The reader stops first: closed under its feet, the master's number could be handed to the
   // next pty opened, and the reader would take that pty's bytes.
@@ -155,9 +170,14 @@ void FarEnd::Run() {
     {
       std::lock_guard lock(mutex_);
       master = master_;
+      reader_waiting_ = true;
     }
     pollfd fds[2] = {{stop_pipe_[0], POLLIN, 0}, {master, POLLIN, 0}};
     poll(fds, master >= 0 ? 2 : 1, 50);
+    {
+      std::lock_guard lock(mutex_);
+      reader_waiting_ = false;
+    }
     if (fds[0].revents != 0) return;
     if (master < 0 || (fds[1].revents & POLLIN) == 0) continue;
     const ssize_t count = read(master, buffer, sizeof buffer);

@@ -38,6 +38,9 @@ class FarEnd {
   std::vector<Clock::time_point> ReceiveTimes() const;
   // Waits until at least `count` bytes came from the program; false on timeout.
   bool WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Waits until every byte the program has sent so far is in ReceivedCount(): nothing is left
+  // unread at the master and the reader is back in its wait. False on timeout.
+  bool WaitUntilAllReceived(std::chrono::milliseconds timeout) const;
 
   // Closes the master: the program's line sees a hang-up. The far end hears nothing more.
   void HangUp();
@@ -65,6 +68,7 @@ class FarEnd {
   Mode mode_;
   std::string received_;
   std::vector<Clock::time_point> times_;
+  bool reader_waiting_ = false;  // in its poll, with all it read counted
   std::thread thread_;
 };
 

@@ -23,8 +23,10 @@ ProgramUnderTest::ProgramUnderTest(FarEnd::Mode mode, const std::string& argumen
   after_exit_file = std::string(directory) + "/after-exit";
   if (com1 == Com1::kLink) link = std::make_unique<DeviceLink>(far_end.DevicePath());
   const std::string device = link ? link->Path() : far_end.DevicePath();
+  // The record is written aside and renamed into place, so whoever sees it sees all of it.
   const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + device + " " +
                               arguments + "; status=$?; { echo status=$status; stty -a; } > " +
+                              after_exit_file + ".part; mv " + after_exit_file + ".part " +
                               after_exit_file + "; sleep 1; exit $status";
   terminal = std::make_unique<TmuxSession>(command);
 }
