@@ -8,9 +8,9 @@
 #include <sys/types.h>
 
 #include <ostream>
-#include <sstream>
 #include <thread>
 
+#include "tests/e2e/terminal_modes.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/screen_text.h"
 
@@ -133,14 +133,15 @@ TEST(Probe, AltXEndsNothing) {
   EXPECT_FALSE(program.terminal->PaneDead());
 }
 
-// Whether `stty -a` output shows `mode` switched on: the word stands without a leading "-".
-bool HasMode(const std::string& modes, const std::string& mode) {
-  std::stringstream words(modes);
-  std::string word;
-  while (words >> word) {
-    if (word == mode) return true;
+// tmux reads the pane in its own time: the program's last bytes may still be on their way when
+// its shell has recorded the end.
+bool CursorShows(const ProgramUnderTest& program) {
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::kScreenTimeout;
+  while (!program.terminal->CursorVisible()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(20ms);
   }
-  return false;
+  return true;
 }
 
 struct Ending {
@@ -169,13 +170,10 @@ TEST_P(EndingSignal, GivesTheTerminalAndTheDeviceBackAndDiesByIt) {
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, signal_number), 0);
   ASSERT_TRUE(program.WaitForEnd(testing_support::kScreenTimeout));
-  EXPECT_TRUE(program.terminal->CursorVisible());
+  EXPECT_TRUE(CursorShows(program)) << "the cursor stays hidden";
 
   EXPECT_EQ(program.ExitStatus(), 128 + signal_number);
-  const std::string modes = program.ModesAfterExit();
-  for (const char* mode : {"isig", "icanon", "echo", "icrnl", "onlcr"}) {
-    EXPECT_TRUE(HasMode(modes, mode)) << mode << " in\n" << modes;
-  }
+  e2e_test::ExpectModesGivenBack(program.ModesAfterExit());
   EXPECT_EQ(program.far_end.SlaveSpeed(), B1200) << "the device's own settings are back";
   EXPECT_FALSE(program.far_end.SlaveIsLocked());
 }

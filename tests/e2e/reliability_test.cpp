@@ -8,12 +8,12 @@
 #include <memory>
 #include <ostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/anothers_terminal.h"
+#include "tests/e2e/terminal_modes.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/process_stats.h"
 #include "tests/support/program_under_test.h"
@@ -220,16 +220,6 @@ std::size_t CountOpen(int pid, const std::string& path) {
   return count;
 }
 
-// Whether `stty -a` output shows `mode` switched on: the word stands without a leading "-".
-bool HasMode(const std::string& modes, const std::string& mode) {
-  std::stringstream words(modes);
-  std::string word;
-  while (words >> word) {
-    if (word == mode) return true;
-  }
-  return false;
-}
-
 // What a re-pointed link may lead to that a reopen must leave alone.
 enum class Forbidden { kOwnTerminal, kControllingTerminalNode, kAnothersTerminal };
 
@@ -280,10 +270,7 @@ TEST_P(ReopenNeverTakes, ATerminalBehindTheLinkIsLeftAloneAndTheNextFreeDeviceTa
   EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 5s)) << program.terminal->Capture().Dump();
   ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(replugged));
   ExpectEscEndsWithZero(program);
-  const std::string modes = program.ModesAfterExit();
-  for (const char* mode : {"isig", "icanon", "echo", "icrnl", "onlcr"}) {
-    EXPECT_TRUE(HasMode(modes, mode)) << mode << " in\n" << modes;
-  }
+  e2e_test::ExpectModesGivenBack(program.ModesAfterExit());
 }
 
 INSTANTIATE_TEST_SUITE_P(
