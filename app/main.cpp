@@ -1,4 +1,10 @@
-#include "app/program.h"
+#include "app/description.h"
+#include "check/check_main.h"
 #include "platform/dos/boot.h"
 
-int main(int argc, char** argv) { return dos::Boot(argc, argv, app::ProgramMain); }
+// One binary, two programs on the one machine: the screen program, and its line check.
+int main(int argc, char** argv) {
+  dos::ProgramDescription program = app::Description();
+  program.line_check = check::CheckMain;
+  return dos::Boot(argc, argv, program);
+}

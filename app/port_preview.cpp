@@ -1,5 +1,6 @@
 #include "app/port_preview.h"
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/cp852.h"
 #include "screen/primitives.h"
@@ -42,13 +43,13 @@ std::array<std::uint8_t, PreviewValueCount> PreviewPositions() {
 
 void ShowPreviewPanel() {
   screen::SetWindow(1, 1, 80, 25);
-  screen::SetForeground(14);
-  screen::SetBackground(1);
+  screen::SetForeground(screen::kYellow);
+  screen::SetBackground(screen::kBlue);
   screen::DrawFrame(3, 17, 74, 19);
   screen::MoveCursor(5, 17);
   screen::WriteText(kPreviewTitle);
   screen::MoveCursor(4, 18);
-  screen::SetForeground(7);
+  screen::SetForeground(screen::kLightGrey);
   screen::WriteText(kInteriorBlank);
   screen::StatusLeft(kCapturingMessage);
   screen::DelayMs(500);
@@ -57,8 +58,8 @@ void ShowPreviewPanel() {
 
 void WritePreviewLine() {
   static const std::array<std::uint8_t, PreviewValueCount> kPositions = PreviewPositions();
-  screen::SetBackground(1);
-  screen::SetForeground(15);
+  screen::SetBackground(screen::kBlue);
+  screen::SetForeground(screen::kWhite);
   screen::SetWindow(4, 18, 74, 18);
   screen::MoveCursor(1, 1);
   screen::WriteText(" ");

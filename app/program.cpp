@@ -6,6 +6,7 @@
 #include "app/start_up.h"
 #include "platform/dos/exit_chain.h"
 #include "platform/dos/framework.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "serial/serial_driver.h"
 
@@ -23,7 +24,7 @@ bool IsExitKey(std::uint8_t key) { return key == kEscKey || key == 'q' || key ==
 
 bool RunPass() {
   if (screen::KeyWaiting()) {
-    screen::SetForeground(15);
+    screen::SetForeground(screen::kWhite);
     screen::ClearWindow();
     LastKey = screen::GetKey();
     RunKeyCommand(LastKey);
@@ -41,7 +42,7 @@ void ProgramMain() {
   StartUp();
   while (!RunPass()) {
   }
-  screen::SetForeground(15);
+  screen::SetForeground(screen::kWhite);
   screen::ClearWindow();
   dos::Halt(0);
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/dos/program_arguments.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/cp852.h"
 #include "screen/primitives.h"
@@ -45,11 +46,11 @@ constexpr std::uint8_t kFifoLevel = 14;
 }  // namespace
 
 void DrawBanner() {
-  screen::SetForeground(15);
-  screen::SetBackground(7);
+  screen::SetForeground(screen::kWhite);
+  screen::SetBackground(screen::kLightGrey);
   screen::DrawFrame(15, 3, 66, 5);
-  screen::SetForeground(15);
-  screen::SetBackground(7);
+  screen::SetForeground(screen::kWhite);
+  screen::SetBackground(screen::kLightGrey);
   screen::MoveCursor(16, 4);
   screen::WriteText(kBannerLine);
   screen::MoveCursor(40, 5);
@@ -57,11 +58,11 @@ void DrawBanner() {
 }
 
 void DrawMainMenu() {
-  screen::SetForeground(14);
-  screen::SetBackground(1);
+  screen::SetForeground(screen::kYellow);
+  screen::SetBackground(screen::kBlue);
   int row = kMenuFirstRow;
   for (const std::string_view line : kMenuLines) screen::WriteAt(4, row++, line);
-  screen::SetForeground(15);
+  screen::SetForeground(screen::kWhite);
   screen::DrawFrame(3, 7, 39, 15);
   screen::MoveCursor(5, 7);
   screen::WriteText(kMenuLabel);
@@ -69,16 +70,15 @@ void DrawMainMenu() {
   screen::WriteText(kExitLabel);
 }
 
+std::uint8_t PortChosenBy(std::string_view first_argument) {
+  return first_argument == "-2" ? 2 : 1;
+}
+
 void StartUp() {
-  PortNumber = 1;
-  if (dos::ParamCount() >= 1) {
-    const std::string first = dos::ParamStr(1);
-    if (first == "-1") PortNumber = 1;
-    if (first == "-2") PortNumber = 2;
-  }
+  PortNumber = PortChosenBy(dos::ParamStr(1));  // the empty text when there is no argument
   serial::OpenPort(PortNumber, kLineSpeed, "8n1");
   serial::SetFifo(PortNumber, kFifoLevel);
-  screen::SetForeground(14);
+  screen::SetForeground(screen::kYellow);
   screen::MoveCursor(1, 1);
   screen::WriteLine(kTitle);
   screen::StatusLeft(kFirstMessage);

@@ -38,8 +38,7 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  const Nanos now = MonotonicNow();
-  const long long stamp = now.count();
+  const long long stamp = MonotonicNow().time_since_epoch().count();
   [[maybe_unused]] ssize_t written = write(report, &stamp, sizeof stamp);
   execve(argv[0], argv, environment);
   const int error = errno;
@@ -66,7 +65,7 @@ ChildProcess::ChildProcess(const Launch& launch) {
   const bool stamped = read(report[0], &stamp, sizeof stamp) == sizeof stamp;
   const bool exec_failed = read(report[0], &error, sizeof error) == sizeof error;
   close(report[0]);
-  exec_time_ = Nanos(stamp);
+  exec_time_ = Stamp(Clock::duration(stamp));
   if (!stamped || exec_failed) {
     WaitForExit(kKillGrace);
     throw std::runtime_error("cannot run " + launch.argv[0] + ": " + std::strerror(error));
@@ -89,7 +88,7 @@ void ChildProcess::SignalGroup(int signal_number) const {
 }
 
 std::optional<int> ChildProcess::WaitForExit(Nanos timeout) {
-  const Nanos give_up = MonotonicNow() + timeout;
+  const Stamp give_up = MonotonicNow() + timeout;
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(pid_, &status, WNOHANG);

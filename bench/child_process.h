@@ -31,7 +31,7 @@ class ChildProcess {
 
   pid_t Pid() const { return pid_; }
   // The moment just before exec, read by the child itself.
-  Nanos ExecTime() const { return exec_time_; }
+  Stamp ExecTime() const { return exec_time_; }
 
   void Signal(int signal_number) const;
   // The child's process group: a shell with its children.
@@ -43,7 +43,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
-  Nanos exec_time_{};
+  Stamp exec_time_{};
 };
 
 // "exit 0", "exit 2", "killed by SIGTERM".

@@ -13,6 +13,7 @@ constexpr double kMemoryRatioLimit = 1.15;
 constexpr double kPauseSeconds = 30.0;
 constexpr double kPauseTolerance = 0.3;
 constexpr double kStartLimitMs = 30.0;
+constexpr double kRemoteSyscallRatioLimit = 2.0;
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -100,6 +101,41 @@ void AddStart(ReportTable& table, const std::vector<double>& starts) {
             Format("≤ %.0f ms", kStartLimitMs), median <= kStartLimitMs);
 }
 
+std::string PerPass(const std::optional<double>& calls) {
+  return calls ? Format("%.2f", *calls) : "not measured (strace)";
+}
+
+// The remote line beside the pty line it stands in for: the same far end behind ser2net.
+void AddRemote(ReportTable& table, const Results& results) {
+  const std::optional<double>& pty_calls = results.echoing.program.syscalls_per_pass;
+  table.Add("system calls per pass, pty line, echoing", PerPass(pty_calls));
+  if (!results.remote) {
+    table.Add("rfc2217:// through ser2net", "not measured (no ser2net)");
+    return;
+  }
+  const PaceRun& run = *results.remote;
+  const PeriodSummary& pace = run.steady.pace;
+  const std::string name = "pass period, rfc2217:// through ser2net, echoing";
+  table.Add(name + ": median",
+            Ms(pace.median_ms) +
+                Format(" (pty line %.3f ms)", results.echoing.program.steady.pace.median_ms));
+  table.Add(name + ": p99", Ms(pace.p99_ms), Format("≤ %.1f ms", kP99LimitMs),
+            pace.p99_ms <= kP99LimitMs);
+  table.Add(name + ": max", Ms(pace.max_ms) + " (" + Count(pace.count) + " periods)");
+  // No target of its own: over the loopback interface the process sending a segment also runs
+  // the receiving end's TCP, so the figure carries some of ser2net's cost.
+  table.Add(
+      "CPU, rfc2217:// through ser2net, echoing",
+      Cpu(run.steady) + Format(" (pty line %.3f %%)", results.echoing.program.steady.cpu_percent));
+  const bool both = pty_calls && run.syscalls_per_pass;
+  const double ratio = both ? *run.syscalls_per_pass / *pty_calls : 0;
+  table.Add("system calls per pass, rfc2217:// through ser2net",
+            PerPass(run.syscalls_per_pass) + (both ? Format(" = %.2f × pty line", ratio) : ""),
+            Format("≤ %.0f × pty line", kRemoteSyscallRatioLimit),
+            both && ratio <= kRemoteSyscallRatioLimit);
+  table.Add("end by Esc, rfc2217:// run", run.ending, "exit 0", run.ended_well);
+}
+
 }  // namespace
 
 ReportTable MakeTable(const Results& results) {
@@ -111,6 +147,7 @@ ReportTable MakeTable(const Results& results) {
   AddMemory(table, results);
   AddPause(table, results.echoing.program);
   AddStart(table, results.starts_ms);
+  AddRemote(table, results);
   table.Add("end by Esc, echoing run", results.echoing.program.ending, "exit 0",
             results.echoing.program.ended_well);
   table.Add("end by Esc, silent run", results.silent.program.ending, "exit 0",

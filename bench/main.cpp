@@ -106,9 +106,13 @@ bench::Results Measure(const bench::Settings& settings) {
   results.shell = bench::RunShellLoop(settings);
   Progress(settings.pause ? "program and floor loop, echoing far ends; then the 30 s pause"
                           : "program and floor loop, echoing far ends");
-  results.echoing = bench::RunProgram(settings, bench::PtyRecorder::Answer::kEcho, settings.pause);
+  results.echoing =
+      bench::RunProgram(settings, testing_support::PtyRecorder::Answer::kEcho, settings.pause);
   Progress("program and floor loop, silent far ends");
-  results.silent = bench::RunProgram(settings, bench::PtyRecorder::Answer::kSilent, false);
+  results.silent =
+      bench::RunProgram(settings, testing_support::PtyRecorder::Answer::kSilent, false);
+  Progress("program on rfc2217:// through ser2net, echoing far end");
+  results.remote = bench::RunRemoteProgram(settings);
   return results;
 }
 

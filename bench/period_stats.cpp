@@ -16,7 +16,7 @@ double Median(const std::vector<double>& sorted) {
 
 }  // namespace
 
-PeriodSummary SummarisePeriods(std::span<const Nanos> events) {
+PeriodSummary SummarisePeriods(std::span<const Stamp> events) {
   if (events.size() < 2) return {};
   std::vector<double> periods;
   periods.reserve(events.size() - 1);

@@ -15,6 +15,6 @@ struct PeriodSummary {
   double max_ms = 0;
 };
 
-PeriodSummary SummarisePeriods(std::span<const Nanos> events);
+PeriodSummary SummarisePeriods(std::span<const Stamp> events);
 
 }  // namespace bench

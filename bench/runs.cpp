@@ -8,13 +8,17 @@
 
 #include "bench/child_process.h"
 #include "bench/proc_stats.h"
-#include "bench/pty_pair.h"
+#include "bench/syscall_count.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/ser2net_server.h"
 
 namespace bench {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using testing_support::PtyPair;
+using testing_support::PtyRecorder;
 
 constexpr auto kEndTimeout = seconds(5);
 constexpr auto kFirstScreenTimeout = seconds(3);
@@ -26,6 +30,7 @@ constexpr auto kBeforePause = milliseconds(50);
 constexpr const char* kEsc = "\x1b";
 constexpr const char* kPauseKey = "1";
 constexpr const char* kShellLoop = "while :; do printf U; sleep 0.01; done";
+constexpr auto kSyscallStretch = seconds(2);
 
 PtyRecorder::Wake FarEndWake(const Settings& settings) {
   return settings.spin_far_end ? PtyRecorder::Wake::kSpin : PtyRecorder::Wake::kPoll;
@@ -53,21 +58,22 @@ void RecordEnd(std::optional<int> status, std::string& ending, bool& ended_well)
 }
 
 // The key starts a pause at the next pass; the first probe byte after it ends the pause.
-double MeasurePause(const PtyRecorder& probes, const PtyRecorder& screen) {
-  const Nanos asked = MonotonicNow();
-  screen.Send(kPauseKey);
-  const Nanos give_up = asked + kPauseTimeout;
+double MeasurePause(const PtyRecorder& probes, const PtyPair& terminal) {
+  const Stamp asked = MonotonicNow();
+  terminal.WriteToFarEnd(kPauseKey);
+  const Stamp give_up = asked + kPauseTimeout;
   for (;;) {
-    const std::vector<Nanos> times = probes.Times();
+    const std::vector<Stamp> times = probes.Times();
     if (times.back() > asked + kPauseStarted) break;
     const Nanos left = give_up - MonotonicNow();
     if (left <= Nanos::zero()) throw std::runtime_error("the pause did not end");
     probes.WaitForCount(times.size() + 1, left);
   }
-  const std::vector<Nanos> times = probes.Times();
+  const std::vector<Stamp> times = probes.Times();
   Nanos longest{};
   for (std::size_t i = 1; i < times.size(); ++i) {
-    if (times[i] >= asked - kBeforePause) longest = std::max(longest, times[i] - times[i - 1]);
+    if (times[i] >= asked - kBeforePause)
+      longest = std::max(longest, Nanos(times[i] - times[i - 1]));
   }
   return ToSeconds(longest);
 }
@@ -75,13 +81,13 @@ double MeasurePause(const PtyRecorder& probes, const PtyRecorder& screen) {
 }  // namespace
 
 ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause) {
-  const PtyPair line(PtyPair::Kind::kSerial);
-  const PtyPair terminal(PtyPair::Kind::kTerminal);
+  const PtyPair line(PtyPair::Kind::kRaw);
+  const PtyPair terminal(PtyPair::Kind::kFresh);
   const PtyRecorder probes(line.Master(), far_end, FarEndWake(settings));
   const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
   ChildProcess program(OnTerminal({settings.program, "--com1=" + line.SlavePath()}, terminal));
 
-  const PtyPair floor_line(PtyPair::Kind::kSerial);
+  const PtyPair floor_line(PtyPair::Kind::kRaw);
   const PtyRecorder floor_probes(floor_line.Master(), far_end, FarEndWake(settings));
   std::vector<std::string> floor_argv{settings.floor_loop};
   if (far_end == PtyRecorder::Answer::kEcho) floor_argv.emplace_back("--read-echo");
@@ -98,23 +104,48 @@ ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, boo
   RecordEnd(floor.WaitForExit(kEndTimeout), run.floor.ending, run.floor.ended_well);
 
   PaceRun& measured = run.program;
+  measured.syscalls_per_pass = SyscallsPerPass(program.Pid(), probes, kSyscallStretch);
   if (with_pause) {
-    const Nanos from = MonotonicNow();
+    const Stamp from = MonotonicNow();
     const std::optional<Nanos> cpu_from = ReadScheduledTime(program.Pid());
-    measured.pause_seconds = MeasurePause(probes, screen);
+    measured.pause_seconds = MeasurePause(probes, terminal);
     const std::optional<Nanos> cpu_to = ReadScheduledTime(program.Pid());
     if (cpu_from && cpu_to) {
       measured.pause_cpu_percent = PercentOfCore(*cpu_to - *cpu_from, MonotonicNow() - from);
     }
   }
   measured.peak_kib = ReadPeakResidentKib(program.Pid());
-  screen.Send(kEsc);
+  terminal.WriteToFarEnd(kEsc);
   RecordEnd(program.WaitForExit(kEndTimeout), measured.ending, measured.ended_well);
   return run;
 }
 
+std::optional<PaceRun> RunRemoteProgram(const Settings& settings) {
+  const PtyPair line(PtyPair::Kind::kRaw);
+  const PtyPair terminal(PtyPair::Kind::kFresh);
+  const PtyRecorder probes(line.Master(), PtyRecorder::Answer::kEcho, FarEndWake(settings));
+  const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
+  std::optional<testing_support::Ser2netServer> server;
+  try {
+    server.emplace(std::vector<testing_support::Ser2netConnection>{
+        {testing_support::Ser2netConnection::Accepter::kRfc2217, line.SlavePath()}});
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // no ser2net on this machine
+  }
+  ChildProcess program(OnTerminal({settings.program, "--com1=" + server->Name(0)}, terminal));
+
+  const std::array probers{Prober{&probes, &screen, program.Pid(), CpuScope::kOwn}};
+  PaceRun run;
+  run.steady = MeasureSteady(probers, settings).front();
+  run.syscalls_per_pass = SyscallsPerPass(program.Pid(), probes, kSyscallStretch);
+  run.peak_kib = ReadPeakResidentKib(program.Pid());
+  terminal.WriteToFarEnd(kEsc);
+  RecordEnd(program.WaitForExit(kEndTimeout), run.ending, run.ended_well);
+  return run;
+}
+
 PaceRun RunShellLoop(const Settings& settings) {
-  const PtyPair line(PtyPair::Kind::kSerial);
+  const PtyPair line(PtyPair::Kind::kRaw);
   const PtyRecorder probes(line.Master(), PtyRecorder::Answer::kSilent, FarEndWake(settings));
   ChildProcess shell(WritingTo({"/bin/bash", "-c", kShellLoop}, line));
 
@@ -128,7 +159,7 @@ PaceRun RunShellLoop(const Settings& settings) {
 }
 
 BareRun RunBareNcurses(const Settings& settings) {
-  const PtyPair terminal(PtyPair::Kind::kTerminal);
+  const PtyPair terminal(PtyPair::Kind::kFresh);
   const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
   ChildProcess bare(OnTerminal({settings.bare_ncurses}, terminal));
 
@@ -146,8 +177,8 @@ BareRun RunBareNcurses(const Settings& settings) {
 std::vector<double> TimeStarts(const Settings& settings) {
   std::vector<double> starts;
   for (int i = 0; i < settings.starts; ++i) {
-    const PtyPair line(PtyPair::Kind::kSerial);
-    const PtyPair terminal(PtyPair::Kind::kTerminal);
+    const PtyPair line(PtyPair::Kind::kRaw);
+    const PtyPair terminal(PtyPair::Kind::kFresh);
     const PtyRecorder drain(line.Master(), PtyRecorder::Answer::kSilent);
     const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
     ChildProcess program(OnTerminal({settings.program, "--com1=" + line.SlavePath()}, terminal));

@@ -1,14 +1,15 @@
 #pragma once
 // The runs of one benchmark: the program against an echoing and a silent far end, each beside
-// the floor loop, the shell loop a user would write, the bare ncursesw program, and the starts.
+// the floor loop; the program on rfc2217:// through ser2net to an echoing far end; the shell
+// loop a user would write, the bare ncursesw program, and the starts.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "bench/pty_recorder.h"
 #include "bench/settings.h"
 #include "bench/steady_window.h"
+#include "tests/support/pty_recorder.h"
 
 namespace bench {
 
@@ -17,6 +18,7 @@ struct PaceRun {
   std::optional<long> peak_kib;
   std::optional<double> pause_seconds;      // the program's pause, when measured
   std::optional<double> pause_cpu_percent;  // of one core while it lasted
+  std::optional<double> syscalls_per_pass;  // counted apart from the steady window
   std::string ending;                       // how the process ended
   bool ended_well = false;  // exit code 0 after Esc (the program, the bare ncursesw)
 };
@@ -28,8 +30,12 @@ struct ProgramRun {
   PaceRun floor;
 };
 
-ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause);
+ProgramRun RunProgram(const Settings& settings, testing_support::PtyRecorder::Answer far_end,
+                      bool with_pause);
 PaceRun RunShellLoop(const Settings& settings);
+// The program with COM1 on rfc2217:// of a ser2net serving an echoing far end's pty; nullopt
+// when ser2net is not installed.
+std::optional<PaceRun> RunRemoteProgram(const Settings& settings);
 
 struct BareRun {
   std::optional<long> peak_kib;

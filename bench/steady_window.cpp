@@ -34,13 +34,13 @@ Sample SampleOf(const Prober& prober) {
 }
 
 // Pace, passes and terminal output of one prober over [from, to).
-void Describe(const Prober& prober, std::size_t first, Nanos from, Nanos to,
+void Describe(const Prober& prober, std::size_t first, Stamp from, Stamp to,
               const Settings& settings, SteadyWindow& window) {
-  const std::vector<Nanos> times = prober.probes->Times();
+  const std::vector<Stamp> times = prober.probes->Times();
   window.pace = SummarisePeriods(
       std::span(times.begin() + static_cast<std::ptrdiff_t>(first), settings.passes + 1));
   window.passes = static_cast<std::size_t>(std::count_if(
-      times.begin(), times.end(), [&](Nanos time) { return time >= from && time < to; }));
+      times.begin(), times.end(), [&](Stamp time) { return time >= from && time < to; }));
   if (prober.terminal != nullptr) {
     const std::string written = prober.terminal->BytesBetween(from, to);
     window.terminal_bytes = written.size();
@@ -51,7 +51,7 @@ void Describe(const Prober& prober, std::size_t first, Nanos from, Nanos to,
 }  // namespace
 
 std::vector<SteadyWindow> MeasureSteady(std::span<const Prober> probers, const Settings& settings) {
-  Nanos opens{};
+  Stamp opens{};
   for (const Prober& prober : probers) {
     if (!prober.probes->WaitForCount(1, kFirstProbeTimeout)) {
       throw std::runtime_error("no probe byte came");
@@ -61,10 +61,10 @@ std::vector<SteadyWindow> MeasureSteady(std::span<const Prober> probers, const S
   std::this_thread::sleep_for(opens - MonotonicNow());
 
   std::vector<Sample> starts;
-  const Nanos from = MonotonicNow();
+  const Stamp from = MonotonicNow();
   for (const Prober& prober : probers) starts.push_back(SampleOf(prober));
   // Twice the expected time, and a margin, so that a slow pace shows up as a figure.
-  const Nanos give_up = MonotonicNow() + 2 * kPassPeriod * static_cast<long>(settings.passes) +
+  const Stamp give_up = MonotonicNow() + 2 * kPassPeriod * static_cast<long>(settings.passes) +
                         std::chrono::seconds(5);
   for (std::size_t i = 0; i < probers.size(); ++i) {
     if (!probers[i].probes->WaitForCount(starts[i].first + settings.passes + 1,
@@ -75,7 +75,7 @@ std::vector<SteadyWindow> MeasureSteady(std::span<const Prober> probers, const S
 
   std::vector<Sample> ends;
   for (const Prober& prober : probers) ends.push_back(SampleOf(prober));
-  const Nanos to = MonotonicNow();
+  const Stamp to = MonotonicNow();
 
   std::vector<SteadyWindow> windows(probers.size());
   for (std::size_t i = 0; i < probers.size(); ++i) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/period_stats.h"
-#include "bench/pty_recorder.h"
 #include "bench/settings.h"
+#include "tests/support/pty_recorder.h"
 
 namespace bench {
 
@@ -20,8 +20,8 @@ enum class CpuScope { kOwn, kWithChildren };
 
 // A process that sends a probe byte every pass, as the far end sees it.
 struct Prober {
-  const PtyRecorder* probes = nullptr;
-  const PtyRecorder* terminal = nullptr;  // null for a prober without a screen
+  const testing_support::PtyRecorder* probes = nullptr;
+  const testing_support::PtyRecorder* terminal = nullptr;  // null for a prober without a screen
   pid_t pid = -1;
   CpuScope scope = CpuScope::kOwn;
 };

@@ -17,7 +17,7 @@ struct OutOfKeys {};
 
 class ScriptedConsole final : public platform::ConsoleBackend {
  public:
-  screen::TextScreen& Screen() override { return cells; }
+  pc::TextPage& Screen() override { return cells; }
   bool KeyWaiting() override { return !keys.empty(); }
   std::uint8_t ReadKey() override {
     if (keys.empty()) throw OutOfKeys{};
@@ -27,7 +27,7 @@ class ScriptedConsole final : public platform::ConsoleBackend {
   }
   void DelayMs(std::uint16_t) override {}
 
-  screen::TextScreen cells;
+  pc::TextPage cells;
   std::deque<std::uint8_t> keys;
 };
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace platform {
 
@@ -14,7 +14,7 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
 
   // The cells shown on the display. Writes land here; the platform shows them at its next wait.
-  virtual screen::TextScreen& Screen() = 0;
+  virtual pc::TextPage& Screen() = 0;
 
   // True when ReadKey would return at once. Consumes nothing.
   virtual bool KeyWaiting() = 0;

@@ -5,7 +5,7 @@
 
 #include "platform/console_backend.h"
 #include "screen/read_number.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace screen {
 
@@ -18,7 +18,7 @@ struct TextWindow {
   int bottom;
 };
 
-TextWindow Window = {1, 1, kScreenColumns, kScreenRows};
+TextWindow Window = {1, 1, pc::kTextColumns, pc::kTextRows};
 std::uint8_t TextAttribute = 0x07;  // light grey on black
 // Relative to the window, from 1; always inside it.
 int CursorColumn = 1;
@@ -57,7 +57,7 @@ constexpr std::uint8_t kFirstTypedCharacter = 32;
 int WindowWidth() { return Window.right - Window.left + 1; }
 int WindowHeight() { return Window.bottom - Window.top + 1; }
 
-Cell& CellAt(int column, int row) {
+pc::Cell& CellAt(int column, int row) {
   return platform::Console().Screen().At(Window.left + column - 1, Window.top + row - 1);
 }
 
@@ -147,8 +147,8 @@ std::string_view ReadLine() {
 }  // namespace
 
 void SetWindow(int left, int top, int right, int bottom) {
-  if (left < 1 || left > right || right > kScreenColumns) return;
-  if (top < 1 || top > bottom || bottom > kScreenRows) return;
+  if (left < 1 || left > right || right > pc::kTextColumns) return;
+  if (top < 1 || top > bottom || bottom > pc::kTextRows) return;
   Window = {left, top, right, bottom};
   CursorColumn = 1;
   CursorRow = 1;

@@ -64,15 +64,23 @@ constexpr std::array<std::uint16_t, 4> PortBases{0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 }  // namespace
 
-// The driver's variables, in their order of declaration; all zero at load.
+// The driver's variables, all zero at load: the two the main loop shares (serial_driver.h), then
+// the driver's own.
 volatile std::int16_t RxCount = 0;
-static std::uint16_t PortBase = 0;
 std::array<volatile std::uint8_t, kRxBufferSize> RxBuffer{};
-static std::uint8_t PortVector = 0;  // 0 until OpenPort hooks a vector
-static pc::InterruptHandler SavedVector = nullptr;
-static dos::ExitHandler SavedExitHandler = nullptr;
+
+namespace driver_state {
+
+std::uint16_t PortBase = 0;
+std::uint8_t PortVector = 0;  // 0 until OpenPort hooks a vector
+pc::InterruptHandler SavedVector = nullptr;
+dos::ExitHandler SavedExitHandler = nullptr;
+
+}  // namespace driver_state
 
 namespace {
+
+using namespace driver_state;
 
 std::uint16_t BaseOf(std::uint8_t port) {
   assert(port >= 1 && port <= 4 && "ports are 1 to 4");

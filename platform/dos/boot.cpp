@@ -14,13 +14,12 @@
 #include "platform/dos/console_host.h"
 #include "platform/dos/exit_chain.h"
 #include "platform/dos/framework.h"
+#include "platform/dos/machine_wait.h"
+#include "platform/dos/open_line.h"
 #include "platform/dos/printable.h"
 #include "platform/dos/program_arguments.h"
 #include "platform/dos/signals.h"
 #include "platform/line/device_list.h"
-#include "platform/line/host_serial_line.h"
-#include "platform/line/loopback_plug.h"
-#include "platform/line/no_line.h"
 #include "platform/line/open_failure.h"
 #include "platform/line/saved_tty.h"
 #include "platform/pc/pc_machine.h"
@@ -39,53 +38,42 @@ constexpr int kCannotStart = 2;
 // inside its own code. Until then a refused start destroys it, which gives back what it took:
 // the members go in reverse order, the terminal first, then the lines, the signals last.
 struct Machine {
-  SignalPipe signals;  // first: an ending signal during the start waits for the first wait
+  std::unique_ptr<SignalPipe> signals;  // first: an ending signal in the start waits for the wait
   std::unique_ptr<pc::PcMachine> pc;
   std::unique_ptr<terminal::TerminalView> view;
   std::optional<line::SavedTty> terminal_at_crash;
+  std::unique_ptr<MachineWait> wait;
   std::unique_ptr<ConsoleHost> console;
 };
 
 Machine* machine = nullptr;
-ExitHandler saved_exit_handler = nullptr;
 
-int Refuse(const std::string& sentence) {
-  std::fprintf(stderr, "prostokat: %s\n", Printable(sentence).c_str());
+// The one place that tells the user why the run cannot start. What the sentence names came from
+// the user or the system and may hold control characters; they are shown, not obeyed.
+int RefuseStart(const std::string& name, const std::string& sentence) {
+  std::fprintf(stderr, "%s: %s\n", name.c_str(), Printable(sentence).c_str());
   return kCannotStart;
 }
 
-std::unique_ptr<line::Line> OpenLine(const LineChoice& choice, std::string& error) {
-  switch (choice.kind) {
-    case LineKind::kLoopback:
-      return std::make_unique<line::LoopbackPlug>();
-    case LineKind::kNone:
-      return std::make_unique<line::NoLine>();
-    case LineKind::kDevice: {
-      line::HostSerialLine::OpenFailure failure;
-      auto device = line::HostSerialLine::Open(choice.device, failure);
-      if (!device) error = failure.sentence;
-      return device;
-    }
-  }
-  return nullptr;
-}
+using ComLines = std::array<std::unique_ptr<line::Line>, pc::kComPorts>;
 
 // The lines the run can reach: every one named on the command line, and the program's own
 // port even where it was left at its default.
-bool RunReaches(const PlatformOptions& options, int com) {
+bool RunReaches(const PlatformOptions& options, const ProgramDescription& program, int com) {
   return options.com[static_cast<std::size_t>(com - 1)].given ||
-         com == ComPortOfProgram(options.program_arguments);
+         com == program.com_port(options.program_arguments);
 }
 
 // Two ports on one device would each take it for themselves; the second would be refused as
 // if another program had it.
-platform::Status CheckDistinctDevices(const PlatformOptions& options) {
-  for (int first = 1; first <= 4; ++first) {
-    for (int second = first + 1; second <= 4; ++second) {
+platform::Status CheckDistinctDevices(const PlatformOptions& options,
+                                      const ProgramDescription& program) {
+  for (int first = 1; first <= pc::kComPorts; ++first) {
+    for (int second = first + 1; second <= pc::kComPorts; ++second) {
       const LineChoice& a = options.com[static_cast<std::size_t>(first - 1)];
       const LineChoice& b = options.com[static_cast<std::size_t>(second - 1)];
       if (a.kind != LineKind::kDevice || b.kind != LineKind::kDevice ||
-          !RunReaches(options, first) || !RunReaches(options, second) ||
+          !RunReaches(options, program, first) || !RunReaches(options, program, second) ||
           !line::NameSameDevice(a.device, b.device)) {
         continue;
       }
@@ -98,15 +86,16 @@ platform::Status CheckDistinctDevices(const PlatformOptions& options) {
   return platform::Done{};
 }
 
-bool OpenLines(const PlatformOptions& options, std::array<std::unique_ptr<line::Line>, 4>& lines,
-               std::string& error) {
-  for (int com = 1; com <= 4; ++com) {
-    if (!RunReaches(options, com)) continue;
-    lines[static_cast<std::size_t>(com - 1)] =
-        OpenLine(options.com[static_cast<std::size_t>(com - 1)], error);
-    if (!lines[static_cast<std::size_t>(com - 1)]) return false;
+platform::Result<ComLines> OpenLines(const PlatformOptions& options,
+                                     const ProgramDescription& program) {
+  ComLines lines;
+  for (int com = 1; com <= pc::kComPorts; ++com) {
+    if (!RunReaches(options, program, com)) continue;
+    auto opened = OpenLine(options.com[static_cast<std::size_t>(com - 1)], program.name);
+    if (!opened) return platform::Refuse(opened.Why());
+    lines[static_cast<std::size_t>(com - 1)] = std::move(opened).Value();
   }
-  return true;
+  return lines;
 }
 
 void ListDevices() {
@@ -118,16 +107,10 @@ void ListDevices() {
   }
 }
 
-// The run-time's own exit handler, last in the chain: the serial devices get their settings
-// back and are unlocked.
-void RuntimeExitHandler() {
-  ExitChainHead() = saved_exit_handler;
+// What the run-time gives back last of all: the serial devices get their settings back and are
+// unlocked.
+void GiveLinesBack() {
   if (machine != nullptr) machine->pc.reset();
-}
-
-void RuntimeStartUp() {
-  saved_exit_handler = ExitChainHead();
-  ExitChainHead() = RuntimeExitHandler;
 }
 
 void GiveTerminalBack() {
@@ -144,48 +127,60 @@ void ListTerminalForCrash(Machine& starting) {
 
 }  // namespace
 
-int Boot(int argc, char** argv, ProgramEntry entry) {
+int Boot(int argc, char** argv, const ProgramDescription& program) {
+  const std::string name(program.name);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const ParsedCommandLine parsed = ParseCommandLine(arguments);
-  if (!parsed.options) return Refuse(parsed.error);
-  const PlatformOptions& options = *parsed.options;
-  if (options.help) return std::fputs(UsageText().c_str(), stdout), 0;
-  if (options.version) return std::printf("prostokat %s\n", kVersion), 0;
+  const auto parsed = ParseCommandLine(arguments, name);
+  if (!parsed) return RefuseStart(name, parsed.Why());
+  const PlatformOptions& options = parsed.Value();
+  if (options.help) return std::fputs(program.usage.c_str(), stdout), 0;
+  if (options.version) return std::printf("%s %s\n", name.c_str(), kVersion), 0;
   if (options.list) return ListDevices(), 0;
+  if (options.check) {
+    if (program.line_check == nullptr) {
+      return RefuseStart(name, "unknown option --check; see " + name + " --help.");
+    }
+    const platform::Result<int> checked = program.line_check(options, program.name);
+    return checked ? checked.Value() : RefuseStart(name, checked.Why());
+  }
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    return Refuse("standard input and output must be a terminal; run prostokat in a terminal.");
+    return RefuseStart(
+        name, "standard input and output must be a terminal; run " + name + " in a terminal.");
   }
   // Everything that can be refused without taking anything is asked first.
   if (const auto type = terminal::CheckTerminalType(STDOUT_FILENO); !type) {
-    return Refuse(type.Why());
+    return RefuseStart(name, type.Why());
   }
-  if (const auto distinct = CheckDistinctDevices(options); !distinct) {
-    return Refuse(distinct.Why());
+  if (const auto distinct = CheckDistinctDevices(options, program); !distinct) {
+    return RefuseStart(name, distinct.Why());
   }
 
   // Waits are timed to the microsecond; the default slack of 50 us would add up over a pause
   // made of thousands of 1 ms waits.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
+  auto signals = SignalPipe::Install();
+  if (!signals) return RefuseStart(name, signals.Why());
   auto starting = std::make_unique<Machine>();
-  std::array<std::unique_ptr<line::Line>, 4> lines;
-  std::string error;
-  if (!OpenLines(options, lines, error)) return Refuse(error);
-  starting->pc = std::make_unique<pc::PcMachine>(std::move(lines));
-  starting->view = terminal::TerminalView::Start(STDIN_FILENO, STDOUT_FILENO, error);
-  if (!starting->view) return Refuse(error);
+  starting->signals = std::move(signals).Value();
+  auto lines = OpenLines(options, program);
+  if (!lines) return RefuseStart(name, lines.Why());
+  starting->pc = std::make_unique<pc::PcMachine>(std::move(lines).Value());
+  auto view = terminal::TerminalView::Start(STDIN_FILENO, STDOUT_FILENO, name);
+  if (!view) return RefuseStart(name, view.Why());
+  starting->view = std::move(view).Value();
   ListTerminalForCrash(*starting);
-  starting->console =
-      std::make_unique<ConsoleHost>(*starting->pc, *starting->view, starting->signals);
+  starting->wait = std::make_unique<MachineWait>(*starting->pc, *starting->signals);
+  starting->console = std::make_unique<ConsoleHost>(starting->wait->Get(), *starting->view);
   machine = starting.release();
   pc::UsePortIo(*machine->pc);
   platform::UseConsoleBackend(*machine->console);
 
-  RuntimeStartUp();
+  RuntimeStartUp(GiveLinesBack);
   FrameworkDriversStartUp(GiveTerminalBack);
   SetProgramArguments(options.program_arguments);
-  entry();
+  program.entry();
   Halt(0);
 }
 

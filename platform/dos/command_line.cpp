@@ -1,22 +1,22 @@
 #include "platform/dos/command_line.h"
 
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace dos {
 
 namespace {
 
+constexpr std::string_view kLineForms =
+    "a device path, rfc2217://HOST:PORT, tcp://HOST:PORT, "
+    "loopback or none";
+
 PlatformOptions DefaultOptions() {
   PlatformOptions options;
-  options.com[0] = {LineKind::kDevice, std::string(kDefaultCom1Device), false};
-  options.com[1] = {LineKind::kDevice, std::string(kDefaultCom2Device), false};
+  options.com[0] = {LineKind::kDevice, std::string(kDefaultCom1Device), {}, false};
+  options.com[1] = {LineKind::kDevice, std::string(kDefaultCom2Device), {}, false};
   return options;
-}
-
-LineChoice ParseLine(std::string_view value) {
-  if (value == "loopback") return {LineKind::kLoopback, "", true};
-  if (value == "none") return {LineKind::kNone, "", true};
-  return {LineKind::kDevice, std::string(value), true};
 }
 
 // "--comN=LINE" -> the port index 0..3 and the value; nullopt when `argument` is no such option.
@@ -28,16 +28,43 @@ std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argum
   return std::pair{digit - '1', argument.substr(kPrefix.size() + 2)};
 }
 
+// "--check" among the options, before any "--": the whole command line is the check's.
+bool IsLineCheck(std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--check") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
+// A name written as a URL is a port on another host or a mistake, never a file.
+platform::Result<LineChoice> ParseLine(std::string_view value) {
+  if (value == "loopback") return LineChoice{LineKind::kLoopback, "", {}, true};
+  if (value == "none") return LineChoice{LineKind::kNone, "", {}, true};
+  if (!line::LooksLikeRemoteName(value)) {
+    return LineChoice{LineKind::kDevice, std::string(value), {}, true};
+  }
+  auto remote = line::ParseRemoteName(value);
+  if (!remote) return platform::Refuse(remote.Why());
+  return LineChoice{LineKind::kRemote, "", std::move(remote).Value(), true};
+}
+
+platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments,
+                                                   std::string_view program_name) {
   PlatformOptions options = DefaultOptions();
+  options.check = IsLineCheck(arguments);
   bool options_ended = false;
   for (const std::string& argument : arguments) {
     if (options_ended || !argument.starts_with("--")) {
       options.program_arguments.push_back(argument);
+    } else if (argument == "--check") {
+      continue;
     } else if (argument == "--") {
       options_ended = true;
+      // The check reads its own words, and knows from this one where its options end.
+      if (options.check) options.program_arguments.push_back(argument);
     } else if (argument == "--help") {
       options.help = true;
     } else if (argument == "--version") {
@@ -46,44 +73,20 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments) {
       options.list = true;
     } else if (const auto com = ComOption(argument)) {
       if (com->second.empty()) {
-        return {std::nullopt, "option " + argument.substr(0, 7) +
-                                  " needs a line: a device path, loopback or none."};
+        return platform::Refuse("option " + argument.substr(0, 7) +
+                                " needs a line: " + std::string(kLineForms) + ".");
       }
-      options.com[com->first] = ParseLine(com->second);
+      auto choice = ParseLine(com->second);
+      if (!choice) return platform::Refuse(choice.Why());
+      options.com[com->first] = std::move(choice).Value();
+    } else if (options.check) {
+      options.program_arguments.push_back(argument);
     } else {
-      return {std::nullopt, "unknown option " + argument + "; see prostokat --help."};
+      return platform::Refuse("unknown option " + argument + "; see " + std::string(program_name) +
+                              " --help.");
     }
   }
-  return {options, ""};
-}
-
-int ComPortOfProgram(const std::vector<std::string>& program_arguments) {
-  return !program_arguments.empty() && program_arguments.front() == "-2" ? 2 : 1;
-}
-
-std::string UsageText() {
-  return "Usage: prostokat [--com1=LINE] [--com2=LINE] [--com3=LINE] [--com4=LINE] [-1|-2]\n"
-         "       prostokat --list | --help | --version\n"
-         "\n"
-         "Sends bursts of a square wave (the byte 0x55, 9600 bit/s 8N1) on a serial port every\n"
-         "10 ms and reports on the bottom row whether it comes back (\"Wysyłanie pzebiegu na\n"
-         "COM-1\"), nothing comes back (\"ZWARCIE na przewodzie sygnałowym\") or zeros come\n"
-         "back (\"Sterownik nieznany lub błąd komunikacji\").\n"
-         "\n"
-         "  -1, -2         drive COM1 (the default) or COM2\n"
-         "  --comN=LINE    what COM port N is wired to: a serial device path such as\n"
-         "                 /dev/ttyUSB0, `loopback` (a built-in plug that returns what is sent)\n"
-         "                 or `none`; COM1 defaults to " +
-         std::string(kDefaultCom1Device) + ", COM2 to " + std::string(kDefaultCom2Device) +
-         "\n"
-         "  --list         list this machine's serial devices and exit\n"
-         "  --help         show this help and exit\n"
-         "  --version      show the version and exit\n"
-         "\n"
-         "Keys: 1 pause (up to 30 s), 3 speed, 4 frequency, 5 duty, 6 port preview,\n"
-         "      Esc, q or Q quit.\n"
-         "\n"
-         "Example: prostokat --com1=loopback\n";
+  return options;
 }
 
 }  // namespace dos

@@ -1,17 +1,20 @@
 #pragma once
 // The platform's own options, taken out of the command line before the program sees it, so the
-// program's rule for its first argument ("-1" or "-2") stands as it is.
+// program's own rules for its arguments stand as they are.
 //
-//   prostokat [--com1=LINE] ... [--com4=LINE] [--list] [--help] [--version] [--] [program args]
+//   NAME [--com1=LINE] ... [--com4=LINE] [--list] [--help] [--version] [--] [program args]
+//   NAME --check [--comN=LINE...] [the line check's own words]
 //
-// LINE is a device path, `loopback` or `none`.
+// LINE is a device path, rfc2217://HOST:PORT, tcp://HOST:PORT, `loopback` or `none`.
 
 #include <array>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/line/remote_name.h"
+#include "platform/result.h"
 
 namespace dos {
 
@@ -20,35 +23,34 @@ namespace dos {
 inline constexpr std::string_view kDefaultCom1Device = "/dev/ttyS0";
 inline constexpr std::string_view kDefaultCom2Device = "/dev/ttyS1";
 
-enum class LineKind { kDevice, kLoopback, kNone };
+enum class LineKind { kDevice, kRemote, kLoopback, kNone };
 
 struct LineChoice {
   LineKind kind = LineKind::kNone;
-  std::string device;  // with kDevice
-  bool given = false;  // named on the command line, not a default
+  std::string device;       // with kDevice
+  line::RemoteName remote;  // with kRemote
+  bool given = false;       // named on the command line, not a default
 };
+
+// What LINE names, as given to --comN= or to the line check; marked as given. Refused with
+// the sentence for a remote name written wrong.
+platform::Result<LineChoice> ParseLine(std::string_view value);
 
 struct PlatformOptions {
   std::array<LineChoice, 4> com;  // COM1..COM4
   bool help = false;
   bool version = false;
   bool list = false;
+  // The line check instead of the program: every word that is no platform option, "--" and
+  // what follows it included, is the check's own, in order, in program_arguments.
+  bool check = false;
   std::vector<std::string> program_arguments;  // what the program sees, in order
 };
 
-struct ParsedCommandLine {
-  std::optional<PlatformOptions> options;
-  std::string error;  // one sentence when options is empty
-};
-
-// `arguments` excludes the program name.
-ParsedCommandLine ParseCommandLine(std::span<const std::string> arguments);
-
-// The COM port (1 or 2) the program drives for these arguments: its own rule, "-2" as the first
-// argument picks COM2 and anything else COM1. Only the lines the program can reach are opened,
-// so a default device that this machine lacks does not stop a run that never uses it.
-int ComPortOfProgram(const std::vector<std::string>& program_arguments);
-
-std::string UsageText();
+// `arguments` excludes the program name. Refused with one sentence for an option of the
+// platform's that it does not know or that lacks its value; the sentence points to
+// `program_name --help`.
+platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments,
+                                                   std::string_view program_name);
 
 }  // namespace dos

@@ -2,14 +2,28 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace dos {
 
 namespace {
 ExitHandler head = nullptr;
+ExitHandler saved_by_runtime = nullptr;
+std::function<void()> runtime_give_back;
+
+void RuntimeExitHandler() {
+  head = saved_by_runtime;
+  if (runtime_give_back) runtime_give_back();
+}
 }  // namespace
 
 ExitHandler& ExitChainHead() { return head; }
+
+void RuntimeStartUp(std::function<void()> give_back) {
+  runtime_give_back = std::move(give_back);
+  saved_by_runtime = head;
+  head = RuntimeExitHandler;
+}
 
 void RunExitChain() {
   while (head != nullptr) {

@@ -4,6 +4,8 @@
 // null and calls the handler, for as long as the head is not null. A module that enters itself
 // keeps the head it replaced and puts it back when called, so earlier entries run after it.
 
+#include <functional>
+
 #include "platform/pc/port_io.h"
 
 namespace dos {
@@ -12,6 +14,11 @@ using ExitHandler = pc::InterruptHandler;
 
 // The chain's head, read and written directly, as the run-time's variable would be.
 ExitHandler& ExitChainHead();
+
+// The run-time's own start-up, before every other module's: it enters the run-time's exit
+// handler, which therefore runs last of the chain and does `give_back` (on this machine, what the
+// run-time took for the program: its serial devices).
+void RuntimeStartUp(std::function<void()> give_back);
 
 // Normal end: runs the chain, then ends the process with `code`.
 [[noreturn]] void Halt(int code);

@@ -6,7 +6,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/dos/exit_chain.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace dos {
 
@@ -29,12 +29,12 @@ void FrameworkExitHandler() {
   if (give_back) give_back();
 }
 
-void FillRow(screen::TextScreen& cells, int row, std::uint8_t character, std::uint8_t attribute) {
-  for (screen::Cell& cell : cells.RowAt(row)) cell = {character, attribute};
+void FillRow(pc::TextPage& cells, int row, std::uint8_t character, std::uint8_t attribute) {
+  for (pc::Cell& cell : cells.RowAt(row)) cell = {character, attribute};
 }
 
-void DrawStatusLine(screen::TextScreen& cells) {
-  FillRow(cells, screen::kScreenRows, ' ', kStatusLineAttribute);
+void DrawStatusLine(pc::TextPage& cells) {
+  FillRow(cells, pc::kTextRows, ' ', kStatusLineAttribute);
   int column = 2;
   bool shortcut = false;
   for (const char character : kStatusEntry) {
@@ -42,7 +42,7 @@ void DrawStatusLine(screen::TextScreen& cells) {
       shortcut = !shortcut;
       continue;
     }
-    cells.At(column++, screen::kScreenRows) = {
+    cells.At(column++, pc::kTextRows) = {
         static_cast<std::uint8_t>(character),
         shortcut ? kStatusShortcutAttribute : kStatusLineAttribute};
   }
@@ -57,9 +57,9 @@ void FrameworkDriversStartUp(std::function<void()> give_terminal_back) {
 }
 
 void ConstructApplication() {
-  screen::TextScreen& cells = platform::Console().Screen();
+  pc::TextPage& cells = platform::Console().Screen();
   FillRow(cells, 1, ' ', kMenuBarAttribute);
-  for (int row = 2; row < screen::kScreenRows; ++row) {
+  for (int row = 2; row < pc::kTextRows; ++row) {
     FillRow(cells, row, kLightShade, kBackdropAttribute);
   }
   DrawStatusLine(cells);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/dos/exit_chain.h"
 #include "platform/line/saved_tty.h"
@@ -44,7 +46,7 @@ void OnCrash(int signal_number) {
   raise(signal_number);
 }
 
-void Install(int signal_number, void (*handler)(int), int flags) {
+void SetHandler(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
@@ -52,7 +54,8 @@ void Install(int signal_number, void (*handler)(int), int flags) {
   sigaction(signal_number, &action, nullptr);
 }
 
-// The standard ending signals, then the real-time ones, whose numbers are known only at run time.
+// The standard ending signals, then the real-time ones, whose numbers are known only at run
+// time.
 template <typename Action>
 void ForEachEndingSignal(Action action) {
   for (const int signal_number : kEndingSignals) action(signal_number);
@@ -63,19 +66,21 @@ void ForEachEndingSignal(Action action) {
 
 }  // namespace
 
-SignalPipe::SignalPipe() {
+platform::Result<std::unique_ptr<SignalPipe>> SignalPipe::Install() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    std::perror("prostokat: pipe");
-    std::exit(2);
+    return platform::Refuse(std::string("cannot set up signal handling (") + std::strerror(errno) +
+                            ").");
   }
-  read_fd_ = fds[0];
   write_fd = fds[1];
-  ForEachEndingSignal([](int signal_number) { Install(signal_number, OnSignal, SA_RESTART); });
-  Install(SIGWINCH, OnSignal, SA_RESTART);
-  for (const int signal_number : kCrashSignals) Install(signal_number, OnCrash, SA_RESETHAND);
+  ForEachEndingSignal([](int signal_number) { SetHandler(signal_number, OnSignal, SA_RESTART); });
+  SetHandler(SIGWINCH, OnSignal, SA_RESTART);
+  for (const int signal_number : kCrashSignals) SetHandler(signal_number, OnCrash, SA_RESETHAND);
   signal(SIGPIPE, SIG_IGN);
+  return std::unique_ptr<SignalPipe>(new SignalPipe(fds[0]));
 }
+
+SignalPipe::SignalPipe(int read_fd) : read_fd_(read_fd) {}
 
 SignalPipe::~SignalPipe() {
   ForEachEndingSignal([](int signal_number) { signal(signal_number, SIG_DFL); });

@@ -2,23 +2,27 @@
 // Signals from outside reach the program only through the machine's wait: a handler writes the
 // signal's number into a pipe that the wait polls. A terminal resize redraws. Every signal
 // whose default action ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM,
-// the real-time signals, ...) ends the run through the exit chain, so the interrupt vector,
-// the terminal and the serial devices are all given back, and then ends the process by that
-// same signal.
+// the real-time signals, ...) is a request to end: the run ends through the exit chain, so the
+// interrupt vector, the terminal and the serial devices are all given back, and then the
+// process ends by that same signal.
 //
 // A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP) cannot wait for the wait, nor
 // trust the heap: its handler puts back the terminal's modes and cursor and every line's
 // settings from the table of saved ttys, with async-signal-safe calls only, and dies by the
 // signal again.
 
+#include <memory>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace dos {
 
 class SignalPipe {
  public:
-  // Installs the handlers; one instance per process.
-  SignalPipe();
+  // Makes the pipe and installs the handlers; one at a time per process. Refused when the
+  // process can make no pipe (out of descriptors).
+  static platform::Result<std::unique_ptr<SignalPipe>> Install();
   ~SignalPipe();
   SignalPipe(const SignalPipe&) = delete;
   SignalPipe& operator=(const SignalPipe&) = delete;
@@ -29,7 +33,9 @@ class SignalPipe {
   std::vector<int> Drain();
 
  private:
-  int read_fd_ = -1;
+  explicit SignalPipe(int read_fd);
+
+  int read_fd_;
 };
 
 bool IsResize(int signal_number);

@@ -27,12 +27,12 @@ bool NamesAPtyItself(const std::string& path, int descriptor) {
 
 }  // namespace
 
-std::unique_ptr<HostSerialLine> HostSerialLine::Open(const std::string& path, OpenFailure& failure,
-                                                     HostLineOptions options) {
-  auto device = TtyDevice::Take(path, options.admission, LineSettings{}, failure.sentence);
-  if (!device) return nullptr;
+platform::Result<std::unique_ptr<HostSerialLine>> HostSerialLine::Open(const std::string& path,
+                                                                       HostLineOptions options) {
+  auto device = TtyDevice::Take(path, options.admission, LineSettings{}, options.program_name);
+  if (!device) return platform::Refuse(device.Why());
   return std::unique_ptr<HostSerialLine>(
-      new HostSerialLine(path, std::move(options), std::move(device)));
+      new HostSerialLine(path, std::move(options), std::move(device).Value()));
 }
 
 HostSerialLine::HostSerialLine(std::string path, HostLineOptions options,
@@ -47,7 +47,8 @@ HostSerialLine::~HostSerialLine() = default;
 void HostSerialLine::Configure(const LineSettings& settings) {
   settings_ = settings;
   if (!device_) return;
-  device_->Apply(settings_);
+  // A setting the device refuses leaves it at the last one it took; the line goes on.
+  static_cast<void>(device_->Apply(settings_));
   AssertModemLines();
 }
 
@@ -98,12 +99,13 @@ void HostSerialLine::GoSilent() {
 }
 
 void HostSerialLine::TryReopen() {
-  std::string sentence;  // nobody to tell: the line just stays silent until the next attempt
-  device_ = TtyDevice::Take(path_, options_.admission, settings_, sentence);
-  if (!device_) {
+  auto device = TtyDevice::Take(path_, options_.admission, settings_, options_.program_name);
+  if (!device) {
+    // Nobody to tell: the line just stays silent until the next attempt.
     next_reopen_ = options_.now() + kReopenInterval;
     return;
   }
+  device_ = std::move(device).Value();
   RestoreLines();
 }
 

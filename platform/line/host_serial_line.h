@@ -34,6 +34,7 @@
 
 #include "platform/line/line.h"
 #include "platform/line/tty_admission.h"
+#include "platform/result.h"
 
 namespace line {
 
@@ -44,21 +45,19 @@ struct HostLineOptions {
   TtyAdmission admission = {};
   // The clock that times reopen attempts.
   std::function<Clock::time_point()> now = Clock::now;
+  // What a refusal's sentence calls the program.
+  std::string program_name{};
 };
 
 class HostSerialLine final : public Line {
  public:
-  struct OpenFailure {
-    std::string sentence;  // the device, the reason and what to try, for the user
-  };
-
   static constexpr std::chrono::milliseconds kReopenInterval{500};
 
   // Takes the device at `path` and sets it to raw 9600 8N1 until Configure says otherwise.
-  // nullptr, with `failure` filled, when it cannot be used; what the admission refuses is
-  // never opened.
-  static std::unique_ptr<HostSerialLine> Open(const std::string& path, OpenFailure& failure,
-                                              HostLineOptions options = {});
+  // Refused with the sentence for the user (the device, the reason, what to try) when it
+  // cannot be used; what the admission refuses is never opened.
+  static platform::Result<std::unique_ptr<HostSerialLine>> Open(const std::string& path,
+                                                                HostLineOptions options = {});
   ~HostSerialLine() override;
 
   // Standard speeds (within 0.5 bit/s) as such, any other through termios2; DTR and RTS are

@@ -15,24 +15,25 @@ namespace line {
 
 namespace {
 
-constexpr std::string_view kListHint =
-    "run prostokat --list to see the serial devices of this machine.";
-
 // The OS's own reason, untranslated: the rest of the sentence is English whatever the locale.
 std::string Reason(int os_error) {
   const char* description = strerrordesc_np(os_error);
   return description != nullptr ? description : "error " + std::to_string(os_error);
 }
 
-std::string OsErrorSentence(const std::string& path, int os_error) {
+std::string ListHint(std::string_view program_name) {
+  return "run " + std::string(program_name) + " --list to see the serial devices of this machine.";
+}
+
+std::string OsErrorSentence(std::string_view program_name, const std::string& path, int os_error) {
+  const std::string list_hint = ListHint(program_name);
   switch (os_error) {
     case ENOENT:
     case ENOTDIR:
-      return path + " does not exist; " + std::string(kListHint);
+      return path + " does not exist; " + list_hint;
     case ENXIO:
     case ENODEV:
-      return path + " has no device behind it (unplugged?); plug it in, or " +
-             std::string(kListHint);
+      return path + " has no device behind it (unplugged?); plug it in, or " + list_hint;
     case EACCES:
     case EPERM:
       return path +
@@ -43,7 +44,7 @@ std::string OsErrorSentence(const std::string& path, int os_error) {
       return path + " is in use by another program; close it and try again.";
     case ENOTTY:
     case EISDIR:
-      return path + " is not a serial device; " + std::string(kListHint);
+      return path + " is not a serial device; " + list_hint;
     case EIO:
       return path +
              " does not answer (input/output error); check that the adapter is plugged in and "
@@ -109,18 +110,21 @@ std::vector<std::string> ConsoleCandidates(const std::string& console_active) {
 
 }  // namespace
 
-std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os_error) {
+std::string OpenFailureSentence(std::string_view program_name, const std::string& path,
+                                OpenFault fault, int os_error) {
   switch (fault) {
     case OpenFault::kSystemConsole:
       return path +
              " is the system console; refusing to use it, because the machine's own messages and "
-             "logins run on it; choose another device (prostokat --list shows them) or loopback.";
+             "logins run on it; choose another device (" +
+             std::string(program_name) + " --list shows them) or loopback.";
     case OpenFault::kOwnTerminal:
-      return path + " is the terminal prostokat runs in; name the serial device to test instead.";
+      return path + " is the terminal " + std::string(program_name) +
+             " runs in; name the serial device to test instead.";
     case OpenFault::kOsError:
       break;
   }
-  return OsErrorSentence(path, os_error);
+  return OsErrorSentence(program_name, path, os_error);
 }
 
 std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command) {

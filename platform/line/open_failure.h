@@ -17,8 +17,10 @@ enum class OpenFault {
   kOwnTerminal,    // the terminal the program is shown on, or /dev/tty
 };
 
-// The sentence for `path`; `os_error` is the errno of the failed call (kOsError only).
-std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os_error = 0);
+// The sentence for `path`; `os_error` is the errno of the failed call (kOsError only). Where it
+// names the program, it calls it `program_name`.
+std::string OpenFailureSentence(std::string_view program_name, const std::string& path,
+                                OpenFault fault, int os_error = 0);
 
 // The sentence for a tty that process `pid` (`command`) has as its controlling terminal.
 std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command);

@@ -24,9 +24,10 @@ bool IsOwnTerminal(dev_t device, const TtyAdmission& admission) {
   return false;
 }
 
-platform::Status AdmitDevice(const std::string& path, dev_t device, const TtyAdmission& admission) {
+platform::Status AdmitDevice(const std::string& path, dev_t device, const TtyAdmission& admission,
+                             std::string_view program_name) {
   if (IsOwnTerminal(device, admission)) {
-    return platform::Refuse(OpenFailureSentence(path, OpenFault::kOwnTerminal));
+    return platform::Refuse(OpenFailureSentence(program_name, path, OpenFault::kOwnTerminal));
   }
   if (const auto holder = ProcessHoldingTerminal(device, admission.proc_root)) {
     return platform::Refuse(HeldTerminalSentence(path, holder->pid, holder->command));
@@ -36,25 +37,26 @@ platform::Status AdmitDevice(const std::string& path, dev_t device, const TtyAdm
 
 }  // namespace
 
-platform::Result<dev_t> AdmitBeforeOpen(const std::string& path, const TtyAdmission& admission) {
+platform::Result<dev_t> AdmitBeforeOpen(const std::string& path, const TtyAdmission& admission,
+                                        std::string_view program_name) {
   if (IsSystemConsole(path, admission.console_active)) {
-    return platform::Refuse(OpenFailureSentence(path, OpenFault::kSystemConsole));
+    return platform::Refuse(OpenFailureSentence(program_name, path, OpenFault::kSystemConsole));
   }
   struct stat node {};
   if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return dev_t{0};
-  if (auto admitted = AdmitDevice(path, node.st_rdev, admission); !admitted) {
+  if (auto admitted = AdmitDevice(path, node.st_rdev, admission, program_name); !admitted) {
     return platform::Refuse(admitted.Why());
   }
   return node.st_rdev;
 }
 
 platform::Status AdmitOpened(const std::string& path, dev_t admitted, int fd,
-                             const TtyAdmission& admission) {
+                             const TtyAdmission& admission, std::string_view program_name) {
   struct stat opened {};
   if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev == admitted) {
     return platform::Done{};
   }
-  return AdmitDevice(path, opened.st_rdev, admission);
+  return AdmitDevice(path, opened.st_rdev, admission, program_name);
 }
 
 }  // namespace line

@@ -100,9 +100,8 @@ class PendingDescriptor {
   int fd_;
 };
 
-std::unique_ptr<TtyDevice> Refuse(std::string& sentence, std::string text) {
-  sentence = std::move(text);
-  return nullptr;
+platform::Refusal Refuse(std::string_view program_name, const std::string& path, int os_error) {
+  return platform::Refuse(OpenFailureSentence(program_name, path, OpenFault::kOsError, os_error));
 }
 
 }  // namespace
@@ -117,41 +116,42 @@ void MakeRaw(termios& settings, const LineSettings& line) {
   settings.c_cc[VTIME] = 0;
 }
 
-std::unique_ptr<TtyDevice> TtyDevice::Take(const std::string& path, const TtyAdmission& admission,
-                                           const LineSettings& settings, std::string& sentence) {
-  const auto admitted = AdmitBeforeOpen(path, admission);
-  if (!admitted) return Refuse(sentence, admitted.Why());
+platform::Result<std::unique_ptr<TtyDevice>> TtyDevice::Take(const std::string& path,
+                                                             const TtyAdmission& admission,
+                                                             const LineSettings& settings,
+                                                             std::string_view program_name) {
+  const auto admitted = AdmitBeforeOpen(path, admission, program_name);
+  if (!admitted) return platform::Refuse(admitted.Why());
   PendingDescriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.Get() < 0) return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, errno));
-  if (!isatty(fd.Get())) {
-    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, ENOTTY));
-  }
-  if (const auto kept = AdmitOpened(path, admitted.Value(), fd.Get(), admission); !kept) {
-    return Refuse(sentence, kept.Why());
+  if (fd.Get() < 0) return Refuse(program_name, path, errno);
+  if (!isatty(fd.Get())) return Refuse(program_name, path, ENOTTY);
+  if (auto kept = AdmitOpened(path, admitted.Value(), fd.Get(), admission, program_name); !kept) {
+    return platform::Refuse(kept.Why());
   }
   // TIOCEXCL keeps out later opens but not root's, nor one that raced us to open(); the lock
   // covers both. Taken first, then exclusive use at once.
-  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, errno));
-  }
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return Refuse(program_name, path, errno);
   ioctl(fd.Get(), TIOCEXCL);
   termios saved{};
   if (tcgetattr(fd.Get(), &saved) != 0) {
     const int error = errno;
     ioctl(fd.Get(), TIOCNXCL);
-    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, error));
+    return Refuse(program_name, path, error);
   }
   const auto saved_arbitrary_speed = ReadArbitrarySpeed(fd.Get());
-  std::unique_ptr<TtyDevice> device(new TtyDevice(fd.Release(), saved, saved_arbitrary_speed));
-  if (const int error = device->Apply(settings); error != 0) {
-    return Refuse(sentence, OpenFailureSentence(path, OpenFault::kOsError, error));
-  }
+  std::unique_ptr<TtyDevice> device(
+      new TtyDevice(path, std::string(program_name), fd.Release(), saved, saved_arbitrary_speed));
+  if (auto applied = device->Apply(settings); !applied) return platform::Refuse(applied.Why());
   device->UseLowLatency();
+  // What the device took in before it was ours came at settings nobody chose and for nobody: a
+  // UART holds nothing from before it was programmed, so neither does the line.
+  tcflush(device->fd_, TCIFLUSH);
   return device;
 }
 
-TtyDevice::TtyDevice(int fd, const termios& saved, std::optional<unsigned> saved_arbitrary_speed)
-    : fd_(fd), saved_(fd, saved) {
+TtyDevice::TtyDevice(std::string path, std::string program_name, int fd, const termios& saved,
+                     std::optional<unsigned> saved_arbitrary_speed)
+    : path_(std::move(path)), program_name_(std::move(program_name)), fd_(fd), saved_(fd, saved) {
   if (saved_arbitrary_speed) saved_.AlsoRestoreSpeed(*saved_arbitrary_speed);
   saved_.AlsoReleaseExclusiveUse();
 }
@@ -163,17 +163,21 @@ TtyDevice::~TtyDevice() {
   close(fd_);
 }
 
-int TtyDevice::Apply(const LineSettings& settings) {
+platform::Status TtyDevice::Apply(const LineSettings& settings) {
   termios raw{};
-  if (tcgetattr(fd_, &raw) != 0) return errno;
+  if (tcgetattr(fd_, &raw) != 0) return Refuse(program_name_, path_, errno);
   MakeRaw(raw, settings);
   const auto standard = StandardSpeedCode(settings.bits_per_second);
   if (standard) {
     cfsetispeed(&raw, *standard);
     cfsetospeed(&raw, *standard);
   }
-  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return errno;
-  return standard ? 0 : SetArbitrarySpeed(fd_, settings.bits_per_second);
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return Refuse(program_name_, path_, errno);
+  if (standard) return platform::Done{};
+  if (const int error = SetArbitrarySpeed(fd_, settings.bits_per_second); error != 0) {
+    return Refuse(program_name_, path_, error);
+  }
+  return platform::Done{};
 }
 
 // A USB adapter holds received bytes for its latency timer (16 ms by default) before it hands

@@ -12,10 +12,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/line/line.h"
 #include "platform/line/saved_tty.h"
 #include "platform/line/tty_admission.h"
+#include "platform/result.h"
 
 namespace line {
 
@@ -26,10 +28,13 @@ void MakeRaw(termios& settings, const LineSettings& line);
 class TtyDevice {
  public:
   // Asks `admission` whether the device may be taken, opens `path`, takes the lock and
-  // exclusive use, saves the settings (for a crash too) and applies raw mode with `settings`.
-  // On failure returns nullptr and the sentence for the user; nothing is left changed then.
-  static std::unique_ptr<TtyDevice> Take(const std::string& path, const TtyAdmission& admission,
-                                         const LineSettings& settings, std::string& sentence);
+  // exclusive use, saves the settings (for a crash too), applies raw mode with `settings` and
+  // discards whatever input the device already held. Refused with the sentence for the user;
+  // nothing is left changed then. The sentence calls the program `program_name`.
+  static platform::Result<std::unique_ptr<TtyDevice>> Take(const std::string& path,
+                                                           const TtyAdmission& admission,
+                                                           const LineSettings& settings,
+                                                           std::string_view program_name);
 
   // Discards unsent output (a stuck line must not hold up the exit), restores the saved
   // settings at once, gives up exclusive use and the lock, closes.
@@ -39,8 +44,8 @@ class TtyDevice {
 
   int Descriptor() const { return fd_; }
 
-  // Raw mode with this speed and framing. Returns 0 or the errno of the call that failed.
-  int Apply(const LineSettings& settings);
+  // Raw mode with this speed and framing; refused with the sentence of the call that failed.
+  platform::Status Apply(const LineSettings& settings);
   // Drivers that cannot (a pty) refuse these; that is not an error for a line.
   void SetModemLines(bool dtr, bool rts);
   // The kernel lets output drain before the break starts: one character at our rates.
@@ -57,9 +62,12 @@ class TtyDevice {
   bool HasHungUp() const;
 
  private:
-  TtyDevice(int fd, const termios& saved, std::optional<unsigned> saved_arbitrary_speed);
+  TtyDevice(std::string path, std::string program_name, int fd, const termios& saved,
+            std::optional<unsigned> saved_arbitrary_speed);
   void UseLowLatency();
 
+  std::string path_;
+  std::string program_name_;  // for the sentences of its refusals
   int fd_;
   SavedTty saved_;  // also what a crash gives back
 };

@@ -1,5 +1,8 @@
 #include "platform/pc/pc_machine.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -33,18 +36,22 @@ int ComIndex(int com) {
 
 }  // namespace
 
-PcMachine::PcMachine(std::array<std::unique_ptr<line::Line>, kComPorts> lines)
+PcMachine::PcMachine(std::array<std::unique_ptr<line::Line>, kComPorts> lines,
+                     std::function<line::Clock::time_point()> now)
     : lines_(PlugEmptyPorts(std::move(lines))),
-      coms_{Uart16550(*lines_[0]), Uart16550(*lines_[1]), Uart16550(*lines_[2]),
-            Uart16550(*lines_[3])} {
+      coms_{Uart16550(*lines_[0], now), Uart16550(*lines_[1], now), Uart16550(*lines_[2], now),
+            Uart16550(*lines_[3], now)} {
   vectors_.fill(&EndOfInterruptOnly);
 }
 
 std::uint8_t PcMachine::In(std::uint16_t port) {
   DeliverPendingInterrupt();
   if (port == kPicCommandPort || port == kPicMaskPort) return pic_.Read(port);
-  if (Uart16550* uart = UartAt(port)) return uart->Read(port & kUartOffsetMask);
-  return kFloatingBus;
+  Uart16550* uart = UartAt(port);
+  if (uart == nullptr) return kFloatingBus;
+  const std::uint8_t value = uart->Read(port & kUartOffsetMask);
+  SampleInterruptLines();
+  return value;
 }
 
 void PcMachine::Out(std::uint16_t port, std::uint8_t value) {
@@ -53,6 +60,7 @@ void PcMachine::Out(std::uint16_t port, std::uint8_t value) {
     pic_.Write(port, value);
   } else if (Uart16550* uart = UartAt(port)) {
     uart->Write(port & kUartOffsetMask, value);
+    SampleInterruptLines();
   }
 }
 
@@ -70,11 +78,6 @@ bool PcMachine::SetInterruptFlag(bool enabled) { return std::exchange(interrupt_
 
 void PcMachine::DeliverPendingInterrupt() {
   if (!interrupt_flag_) return;
-  std::uint8_t levels = 0;
-  for (int i = 0; i < kComPorts; ++i) {
-    if (coms_[i].InterruptOutput()) levels |= static_cast<std::uint8_t>(1U << kComIrq[i]);
-  }
-  pic_.SetRequestLines(levels);
   const std::optional<int> irq = pic_.DeliverableIrq();
   if (!irq) return;
   pic_.BeginService(*irq);
@@ -88,9 +91,45 @@ void PcMachine::DeliverPendingInterrupt() {
 
 line::Line& PcMachine::ComLine(int com) { return *lines_[ComIndex(com)]; }
 
-void PcMachine::PullLine(int com) { coms_[ComIndex(com)].PullFromLine(); }
+void PcMachine::PullLine(int com) {
+  coms_[ComIndex(com)].PullFromLine();
+  SampleInterruptLines();
+}
 
 bool PcMachine::WantsInput(int com) const { return coms_[ComIndex(com)].CanTakeFromLine(); }
+
+std::optional<line::Clock::time_point> PcMachine::NextInputTime(int com) const {
+  return coms_[ComIndex(com)].NextTakeTime();
+}
+
+short PcMachine::WatchedEvents(int com) const {
+  const line::Line& wire = *lines_[ComIndex(com)];
+  if (wire.WaitDescriptor() < 0) return 0;
+  const short events = wire.WaitEvents();
+  return WantsInput(com) ? events : static_cast<short>(events & ~POLLIN);
+}
+
+std::optional<line::Clock::time_point> PcMachine::NextWakeTime(int com) const {
+  const std::optional<line::Clock::time_point> line_wake = lines_[ComIndex(com)]->NextWakeTime();
+  const std::optional<line::Clock::time_point> input = NextInputTime(com);
+  if (!line_wake || !input) return line_wake ? line_wake : input;
+  return std::min(*line_wake, *input);
+}
+
+void PcMachine::ServiceLine(int com) {
+  lines_[ComIndex(com)]->Service();
+  PullLine(com);
+}
+
+// The controller's inputs are edge-triggered, so it must see every change of a UART's output,
+// also while the flag holds delivery off: after each access that can change one.
+void PcMachine::SampleInterruptLines() {
+  std::uint8_t levels = 0;
+  for (int i = 0; i < kComPorts; ++i) {
+    if (coms_[i].InterruptOutput()) levels |= static_cast<std::uint8_t>(1U << kComIrq[i]);
+  }
+  pic_.SetRequestLines(levels);
+}
 
 Uart16550* PcMachine::UartAt(std::uint16_t port) {
   const int base = port & ~kUartOffsetMask;

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/line/line.h"
 #include "platform/pc/pic8259.h"
@@ -19,8 +21,10 @@ inline constexpr int kComPorts = 4;
 
 class PcMachine final : public PortIo {
  public:
-  // The lines wired to COM1..COM4; an empty entry is a port with nothing plugged in.
-  explicit PcMachine(std::array<std::unique_ptr<line::Line>, kComPorts> lines);
+  // The lines wired to COM1..COM4; an empty entry is a port with nothing plugged in. `now` is
+  // the clock the UARTs pace their receivers by.
+  explicit PcMachine(std::array<std::unique_ptr<line::Line>, kComPorts> lines,
+                     std::function<line::Clock::time_point()> now = line::Clock::now);
   PcMachine(const PcMachine&) = delete;
   PcMachine& operator=(const PcMachine&) = delete;
 
@@ -37,14 +41,32 @@ class PcMachine final : public PortIo {
 
   // COM `com` (1..4) and what is plugged into it; std::out_of_range for any other number.
   line::Line& ComLine(int com);
-  // Input may be waiting on that line: the UART takes what fits. The interrupt it raises is
-  // delivered at the next boundary.
+  // Input may be waiting on that line: the UART takes what fits, at the line's pace. The
+  // interrupt it raises is delivered at the next boundary.
   void PullLine(int com);
-  // Whether COM port `com` would take input from its line now (its receive FIFO has room).
+  // Whether COM port `com` wants input from its line now: its receive FIFO has room, and the
+  // line's speed could have carried what the UART hands over at a time since it last took any.
+  // While it does not, watching the line's descriptor would only spin on input that must wait.
   bool WantsInput(int com) const;
+  // While COM port `com` wants nothing only because its line could not have carried that much
+  // yet: the moment it could, for the wait to wake at. nullopt while the port wants input, and
+  // while only the program's reads of a full FIFO can make room.
+  std::optional<line::Clock::time_point> NextInputTime(int com) const;
+
+  // What the machine's wait watches COM port `com`'s line for: the poll() events the line asks
+  // for, less input while the UART wants none (the bytes wait in the line, and watching a
+  // descriptor that stays readable would spin). 0: nothing to watch now.
+  short WatchedEvents(int com) const;
+  // The next moment COM port `com` wants the wait's attention whatever its descriptor shows:
+  // the line's own (a byte due on the loopback plug, a reopen to try) or NextInputTime.
+  std::optional<line::Clock::time_point> NextWakeTime(int com) const;
+  // The line's descriptor showed the events it was watched for, or its wake time came: the
+  // line is serviced (a hang-up noticed, a reopen tried), then the UART takes what arrived.
+  void ServiceLine(int com);
 
  private:
   Uart16550* UartAt(std::uint16_t port);
+  void SampleInterruptLines();
 
   std::array<std::unique_ptr<line::Line>, kComPorts> lines_;
   std::array<Uart16550, kComPorts> coms_;

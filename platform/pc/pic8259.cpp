@@ -56,6 +56,13 @@ void Pic8259::Command(std::uint8_t value) {
   }
 }
 
+void Pic8259::SetRequestLines(std::uint8_t levels) {
+  const std::uint8_t risen = levels & static_cast<std::uint8_t>(~lines_);
+  // A request must stand until it is acknowledged; one whose line falls first is withdrawn.
+  requests_ = (requests_ | risen) & levels;
+  lines_ = levels;
+}
+
 std::optional<int> Pic8259::DeliverableIrq() const {
   const std::uint8_t pending = requests_ & static_cast<std::uint8_t>(~mask_);
   if (pending == 0) return std::nullopt;
@@ -64,6 +71,9 @@ std::optional<int> Pic8259::DeliverableIrq() const {
   return irq;
 }
 
-void Pic8259::BeginService(int irq) { in_service_ |= Bit(irq); }
+void Pic8259::BeginService(int irq) {
+  in_service_ |= Bit(irq);
+  requests_ &= static_cast<std::uint8_t>(~Bit(irq));
+}
 
 }  // namespace pc

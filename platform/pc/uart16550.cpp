@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 namespace pc {
 
@@ -47,6 +48,9 @@ std::uint8_t LineModemInputs(const std::optional<line::ModemStatus>& status) {
 
 }  // namespace
 
+Uart16550::Uart16550(line::Line& wire, std::function<line::Clock::time_point()> now)
+    : line_(wire), now_(std::move(now)) {}
+
 std::uint8_t Uart16550::Read(int offset) {
   const std::uint8_t value = ReadRegister(offset & kAddressMask);
   UpdateInterrupt();
@@ -61,6 +65,23 @@ void Uart16550::Write(int offset, std::uint8_t value) {
 void Uart16550::PullFromLine() {
   Pull();
   UpdateInterrupt();
+}
+
+bool Uart16550::CanTakeFromLine() const {
+  return !Loop() && rx_count_ < Capacity() && pace_.Allowed(now_()) >= HandOverSize();
+}
+
+std::optional<line::Clock::time_point> Uart16550::NextTakeTime() const {
+  if (Loop() || rx_count_ == Capacity()) return std::nullopt;
+  return pace_.TimeAllowing(HandOverSize(), now_());
+}
+
+// A 16550 tells the processor of a busy line once its FIFO reaches the trigger level, and of
+// the last few bytes a few character times after they came; so a line that keeps the receiver
+// busy is asked for a trigger level's worth at a time, not for every byte. After a quiet spell
+// the bank holds more than that, and a lone byte (the probe's echo) is taken at once.
+std::size_t Uart16550::HandOverSize() const {
+  return std::min(TriggerLevel(), Capacity() - rx_count_);
 }
 
 std::uint8_t Uart16550::ReadRegister(int offset) {
@@ -124,8 +145,9 @@ std::uint8_t Uart16550::ReadReceiveBuffer() {
   last_rx_ = rx_[rx_head_++];
   if (--rx_count_ == 0) {
     rx_head_ = 0;
-    // The drain has caught up; if the last pull was cut short by the FIFO's size, the rest
-    // comes in now, so the handler that is draining stores it in the same run.
+    // The drain has caught up; what the line has carried meanwhile comes in now, so the
+    // handler that is draining stores it in the same run. At the line's pace that is seldom
+    // more than a byte: a flood waits in the line, not in the drain.
     if (line_may_hold_more_) Pull();
   }
   return last_rx_;
@@ -201,16 +223,18 @@ std::size_t Uart16550::TriggerLevel() const {
 
 void Uart16550::Pull() {
   if (Loop()) return;  // the loopback disconnects the receiver from the pin
-  const std::size_t room = Capacity() - rx_count_;
-  if (room == 0) {
+  const line::Clock::time_point now = now_();
+  const std::size_t wanted = std::min(Capacity() - rx_count_, pace_.Allowed(now));
+  if (wanted == 0) {
     line_may_hold_more_ = true;  // not asked: it may well hold more
     return;
   }
   CompactFifo();
-  const std::span<std::uint8_t> free_space = std::span(rx_).subspan(rx_count_, room);
-  const std::size_t got = std::min(room, line_.Receive(free_space));
+  const std::span<std::uint8_t> free_space = std::span(rx_).subspan(rx_count_, wanted);
+  const std::size_t got = std::min(wanted, line_.Receive(free_space));
   rx_count_ += got;
-  line_may_hold_more_ = got == room;
+  pace_.Take(got, now);
+  line_may_hold_more_ = got == wanted;
 }
 
 void Uart16550::CompactFifo() {
@@ -248,12 +272,18 @@ void Uart16550::SampleModemInputs() {
   msr_inputs_ = now;
 }
 
-void Uart16550::ApplyLineSettings() {
+line::LineSettings Uart16550::Settings() const {
   line::LineSettings settings;
   settings.bits_per_second = kDivisorClock / (divisor_ == 0 ? kDivisorZero : divisor_);
   settings.data_bits = kMinDataBits + (lcr_ & kLcrWordLengthMask);
   settings.parity = ParityOf(lcr_);
   settings.stop_bits = (lcr_ & kLcrTwoStopBits) != 0 ? 2 : 1;
+  return settings;
+}
+
+void Uart16550::ApplyLineSettings() {
+  const line::LineSettings settings = Settings();
+  pace_.SetCharacterTime(line::CharacterTime(settings));
   if (sent_settings_ == settings) return;
   sent_settings_ = settings;
   line_.Configure(settings);
@@ -287,7 +317,10 @@ void Uart16550::UpdateInterrupt() {
     cause = kIirModemStatus;
   }
   iir_ = cause | (fifos_on_ ? kIirFifosOn : 0);
-  interrupt_output_ = cause != kIirNoInterrupt && (mcr_ & kMcrOut2) != 0;
+  // A PC board drives the IRQ line only while the OUT2 pin is active, and the loopback forces
+  // that pin inactive with the other modem outputs.
+  const bool out2_pin = (mcr_ & kMcrOut2) != 0 && !Loop();
+  interrupt_output_ = cause != kIirNoInterrupt && out2_pin;
 }
 
 }  // namespace pc

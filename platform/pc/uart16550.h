@@ -6,9 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/line/line.h"
+#include "platform/pc/receive_pace.h"
 
 namespace pc {
 
@@ -87,7 +89,9 @@ class Uart16550 {
  public:
   static constexpr std::size_t kFifoSize = 16;
 
-  explicit Uart16550(line::Line& wire) : line_(wire) {}
+  // `now` times the receiver's pace; tests hand in a clock of their own.
+  explicit Uart16550(line::Line& wire,
+                     std::function<line::Clock::time_point()> now = line::Clock::now);
   Uart16550(const Uart16550&) = delete;
   Uart16550& operator=(const Uart16550&) = delete;
 
@@ -95,14 +99,21 @@ class Uart16550 {
   std::uint8_t Read(int offset);
   void Write(int offset, std::uint8_t value);
 
-  // Input may be waiting on the line: take what fits in the receive FIFO.
+  // Input may be waiting on the line: take what fits in the receive FIFO, and no more than the
+  // line's speed could have carried since the last bytes taken.
   void PullFromLine();
 
-  // The receive FIFO can take a byte from the line. While it cannot, nobody needs to watch the
-  // line for input: its bytes wait there until the program reads the FIFO.
-  bool CanTakeFromLine() const { return !Loop() && rx_count_ < Capacity(); }
+  // The receiver wants input from the line now: its FIFO has room, and the line could have
+  // carried as much as the receiver hands over at a time (its trigger level, or the room left).
+  // While it does not, nobody needs to watch the line for input: its bytes wait there.
+  bool CanTakeFromLine() const;
+  // While the receiver wants nothing only because the line could not have carried that much
+  // yet: the moment it could. nullopt while it wants input now, and while only the program's
+  // reads can make room.
+  std::optional<line::Clock::time_point> NextTakeTime() const;
 
-  // The IRQ as it reaches the controller: an interrupt is pending and OUT2 lets it through.
+  // The IRQ as it reaches the controller: an interrupt is pending and the OUT2 pin lets it
+  // through (never in loopback, which holds the pin inactive).
   bool InterruptOutput() const { return interrupt_output_; }
 
  private:
@@ -119,8 +130,11 @@ class Uart16550 {
   void WriteModemControl(std::uint8_t value);
 
   bool Loop() const { return (mcr_ & kMcrLoop) != 0; }
+  // Speed and framing as the divisor latch and line control say now.
+  line::LineSettings Settings() const;
   std::size_t Capacity() const { return fifos_on_ ? kFifoSize : 1; }
   std::size_t TriggerLevel() const;
+  std::size_t HandOverSize() const;
   void Pull();
   void CompactFifo();
   void ClearReceiveFifo();
@@ -137,6 +151,7 @@ class Uart16550 {
   void UpdateInterrupt();
 
   line::Line& line_;
+  std::function<line::Clock::time_point()> now_;
 
   std::uint16_t divisor_ = 12;  // reset leaves it undefined; 9600 bit/s is a sane start
   std::uint8_t ier_ = 0;
@@ -156,8 +171,9 @@ class Uart16550 {
   std::size_t rx_head_ = 0;
   std::size_t rx_count_ = 0;
   std::uint8_t last_rx_ = 0;  // what a read of an empty receive buffer returns
-  // The last pull filled all the room offered, so the line may hold more.
+  // The last pull took all it asked for, or did not ask: the line may hold more.
   bool line_may_hold_more_ = false;
+  ReceivePace pace_{line::CharacterTime(Settings()), kFifoSize};
 
   std::optional<line::LineSettings> sent_settings_;
   bool sent_break_ = false;

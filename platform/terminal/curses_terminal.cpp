@@ -60,25 +60,20 @@ ColourDepth SetUpColours() {
 
 }  // namespace
 
-std::unique_ptr<CursesTerminal> CursesTerminal::Open(int input_fd, int output_fd,
-                                                     std::string& error) {
+platform::Result<std::unique_ptr<CursesTerminal>> CursesTerminal::Open(int input_fd,
+                                                                       int output_fd) {
   auto session = std::make_unique<Session>();
   session->output = StreamOn(output_fd, "w");
   session->input = StreamOn(input_fd, "r");
   if (session->output == nullptr || session->input == nullptr) {
-    error = std::string("cannot use the terminal: ") + std::strerror(errno);
-    return nullptr;
+    return platform::Refuse(std::string("cannot use the terminal: ") + std::strerror(errno));
   }
-  if (const auto type = CheckTerminalType(output_fd); !type) {
-    error = type.Why();
-    return nullptr;
-  }
+  if (const auto type = CheckTerminalType(output_fd); !type) return platform::Refuse(type.Why());
   session->screen = newterm(nullptr, session->output, session->input);
   if (session->screen == nullptr) {
-    error =
+    return platform::Refuse(
         "cannot use the terminal: it could not be set up for the screen; check that TERM names "
-        "this terminal's type";
-    return nullptr;
+        "this terminal's type");
   }
   set_term(session->screen);
   raw();  // Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S/Ctrl-Q are keys, not signals or flow control

@@ -2,13 +2,14 @@
 // The one file that talks to ncursesw.
 //
 // curses.h declares a global `struct screen`, which cannot live beside namespace screen, so no
-// file that sees the text screen can include it; the view draws through this small class.
+// file that sees the text page can include it; the view draws through this small class.
 
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
 #include "platform/terminal/colours.h"
 
 namespace terminal {
@@ -22,8 +23,8 @@ class CursesTerminal {
  public:
   // newterm on the descriptors; raw keys (no signals, no flow control, no echo, no ncurses
   // key decoding: the caller reads the descriptor itself); cursor hidden; one colour pair for
-  // every combination the terminal holds. On failure: null and `error` says why.
-  static std::unique_ptr<CursesTerminal> Open(int input_fd, int output_fd, std::string& error);
+  // every combination the terminal holds. Refused with the sentence that says why.
+  static platform::Result<std::unique_ptr<CursesTerminal>> Open(int input_fd, int output_fd);
   ~CursesTerminal();
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;

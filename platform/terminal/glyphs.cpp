@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "screen/cp852.h"
+#include "platform/pc/cp852_font.h"
 
 namespace terminal {
 namespace {
@@ -41,7 +41,7 @@ char AsciiLookAlike(char32_t code_point) {
 GlyphTable MakeGlyphTable(bool unicode, bool (*one_column)(char32_t)) {
   GlyphTable table{};
   for (std::size_t byte = 0; byte < table.size(); ++byte) {
-    const char32_t glyph = screen::kCp852ToUnicode[byte];
+    const char32_t glyph = pc::kCp852Font[byte];
     // A glyph of another width would shift the rest of the row out of its cells.
     const bool shown = glyph < 0x7F || (unicode && one_column(glyph));
     table[byte] = shown ? glyph : static_cast<char32_t>(AsciiLookAlike(glyph));

@@ -1,7 +1,7 @@
 #pragma once
 // What a terminal shows for each code page 852 byte of a cell.
 //
-// The PC's glyph from kCp852ToUnicode wherever the terminal can show it in one column;
+// The PC's glyph from pc::kCp852Font wherever the terminal can show it in one column;
 // otherwise an ASCII look-alike (box drawing as + - = |, shades as . : #), or '?'.
 
 #include <array>

@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "platform/pc/cp852_font.h"
 #include "platform/terminal/dos_keys.h"
-#include "screen/cp852.h"
 
 namespace terminal {
 namespace {
@@ -23,14 +23,9 @@ void Extended(std::uint8_t code, std::vector<std::uint8_t>& keys) {
   keys.push_back(code);
 }
 
-// The code page 852 byte showing `code_point`, or 0. Only bytes from 0x80 up: below that the
-// terminal sends ASCII as itself, and the PC glyphs of the control bytes are not typed.
-std::uint8_t Cp852ByteFor(char32_t code_point) {
-  for (std::size_t byte = 0x80; byte < screen::kCp852ToUnicode.size(); ++byte) {
-    if (screen::kCp852ToUnicode[byte] == code_point) return static_cast<std::uint8_t>(byte);
-  }
-  return 0;
-}
+// A typed letter is looked up only from 0x80 up: below that the terminal sends ASCII as itself,
+// and the PC glyphs of the control bytes are not typed.
+constexpr std::size_t kFirstTypedLetter = 0x80;
 
 struct TildeKey {
   int number;
@@ -348,7 +343,8 @@ void KeyDecoder::InUtf8(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
   state_ = State::kGround;
   if (code_point_ < smallest_) return;
   // A letter code page 852 lacks cannot be typed into the program at all.
-  if (const std::uint8_t cp852 = Cp852ByteFor(code_point_); cp852 != 0) keys.push_back(cp852);
+  if (const auto cp852 = pc::Cp852ByteShowing(code_point_, kFirstTypedLetter))
+    keys.push_back(*cp852);
 }
 
 }  // namespace terminal

@@ -6,18 +6,17 @@ namespace {
 constexpr std::uint8_t kBackgroundAndBlink = 0xF0;
 
 // True for a cell that looks like nothing on a cleared line: a blank on black, not blinking.
-bool Invisible(const screen::Cell& cell, const GlyphTable& glyphs) {
+bool Invisible(const pc::Cell& cell, const GlyphTable& glyphs) {
   return glyphs[cell.character] == U' ' && (cell.attribute & kBackgroundAndBlink) == 0;
 }
 
 }  // namespace
 
-std::string ReplayText(const screen::TextScreen& screen, const GlyphTable& glyphs,
-                       ColourDepth depth) {
+std::string ReplayText(const pc::TextPage& screen, const GlyphTable& glyphs, ColourDepth depth) {
   std::string text;
-  for (int row = 1; row <= screen::kScreenRows; ++row) {
-    const screen::TextScreen::Row& cells = screen.RowAt(row);
-    int end = screen::kScreenColumns;
+  for (int row = 1; row <= pc::kTextRows; ++row) {
+    const pc::TextPage::Row& cells = screen.RowAt(row);
+    int end = pc::kTextColumns;
     while (end > 0 && Invisible(cells[end - 1], glyphs)) --end;
     for (int column = 0; column < end; ++column) {
       const std::uint8_t attribute = cells[column].attribute;

@@ -8,7 +8,7 @@
 namespace terminal {
 namespace {
 
-std::u32string Ascii(const std::string& text) { return {text.begin(), text.end()}; }
+std::u32string Ascii(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Greedy word wrap; a word longer than the width is cut into pieces of the width.
 void Wrap(const std::u32string& paragraph, std::size_t width, std::vector<std::u32string>& lines) {
@@ -35,11 +35,12 @@ void Wrap(const std::u32string& paragraph, std::size_t width, std::vector<std::u
 
 }  // namespace
 
-std::vector<NoticeLine> SizeNotice(int columns, int rows) {
+std::vector<NoticeLine> SizeNotice(int columns, int rows, std::string_view program_name) {
   if (columns < 1 || rows < 1) return {};
   const std::u32string now = Ascii(std::to_string(columns)) + U"×" + Ascii(std::to_string(rows));
-  const std::u32string polish = U"prostokat potrzebuje terminala 80×25 (teraz " + now + U")";
-  const std::u32string english = U"prostokat needs an 80×25 terminal (now " + now + U")";
+  const std::u32string name = Ascii(program_name);
+  const std::u32string polish = name + U" potrzebuje terminala 80×25 (teraz " + now + U")";
+  const std::u32string english = name + U" needs an 80×25 terminal (now " + now + U")";
 
   std::vector<std::u32string> lines;
   const auto width = static_cast<std::size_t>(columns);

@@ -3,6 +3,7 @@
 // with the size it has now, wrapped and centred to fit.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace terminal {
@@ -13,7 +14,8 @@ struct NoticeLine {
   std::u32string text;
 };
 
-// The lines of the notice for a terminal of `columns` x `rows`; none fall outside it.
-std::vector<NoticeLine> SizeNotice(int columns, int rows);
+// The lines of the notice for a terminal of `columns` x `rows`, naming the program
+// `program_name` (plain ASCII); none fall outside the terminal.
+std::vector<NoticeLine> SizeNotice(int columns, int rows, std::string_view program_name);
 
 }  // namespace terminal

@@ -21,13 +21,13 @@
 namespace terminal {
 namespace {
 
-using screen::kScreenColumns;
-using screen::kScreenRows;
+using pc::kTextColumns;
+using pc::kTextRows;
 
 // Screens are compared as blocks of bytes: a cell is its two bytes and nothing else.
-static_assert(std::has_unique_object_representations_v<screen::TextScreen>);
+static_assert(std::has_unique_object_representations_v<pc::TextPage>);
 
-bool SameCells(const screen::TextScreen& a, const screen::TextScreen& b) {
+bool SameCells(const pc::TextPage& a, const pc::TextPage& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
@@ -72,28 +72,33 @@ struct Size {
 Size WindowSize(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-    return {kScreenColumns, kScreenRows};
+    return {kTextColumns, kTextRows};
   }
   return {size.ws_col, size.ws_row};
 }
 
 }  // namespace
 
-TerminalView::TerminalView(int input_fd, int output_fd, std::unique_ptr<CursesTerminal> curses)
-    : input_fd_(input_fd), output_fd_(output_fd), curses_(std::move(curses)) {}
+TerminalView::TerminalView(int input_fd, int output_fd, std::string_view program_name,
+                           std::unique_ptr<CursesTerminal> curses)
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      program_name_(program_name),
+      curses_(std::move(curses)) {}
 
-std::unique_ptr<TerminalView> TerminalView::Start(int input_fd, int output_fd, std::string& error) {
+platform::Result<std::unique_ptr<TerminalView>> TerminalView::Start(int input_fd, int output_fd,
+                                                                    std::string_view program_name) {
   std::setlocale(LC_ALL, "");
   if (::isatty(output_fd) == 0) {
-    error = "cannot use the terminal: the output is not a terminal";
-    return nullptr;
+    return platform::Refuse("cannot use the terminal: the output is not a terminal");
   }
   termios saved{};
   const bool have_saved = ::tcgetattr(output_fd, &saved) == 0;
-  auto curses = CursesTerminal::Open(input_fd, output_fd, error);
-  if (curses == nullptr) return nullptr;
+  auto curses = CursesTerminal::Open(input_fd, output_fd);
+  if (!curses) return platform::Refuse(curses.Why());
 
-  std::unique_ptr<TerminalView> view(new TerminalView(input_fd, output_fd, std::move(curses)));
+  std::unique_ptr<TerminalView> view(
+      new TerminalView(input_fd, output_fd, program_name, std::move(curses).Value()));
   view->saved_modes_ = saved;
   view->have_saved_modes_ = have_saved;
   view->unicode_ = LocaleIsUtf8();
@@ -135,7 +140,7 @@ void TerminalView::ExpireKeys(std::vector<std::uint8_t>& keys) {
   if (deadline && std::chrono::steady_clock::now() >= *deadline) decoder_.Expire(keys);
 }
 
-bool TerminalView::Flush(const screen::TextScreen& screen) {
+bool TerminalView::Flush(const pc::TextPage& screen) {
   if (stopped_) return false;
   // Nearly every flush finds nothing changed; one block compare says so before anything is
   // copied or searched. While the terminal fits, what was last shown is what was last asked for.
@@ -143,26 +148,26 @@ bool TerminalView::Flush(const screen::TextScreen& screen) {
   latest_ = screen;
   if (!fits_) return OutputAlive(output_fd_);  // the notice stays until the terminal grows
   bool drew = false;
-  for (int row = 1; row <= kScreenRows; ++row) drew = DrawChangedSpan(screen, row) || drew;
+  for (int row = 1; row <= kTextRows; ++row) drew = DrawChangedSpan(screen, row) || drew;
   if (!drew) return true;
   shown_ = screen;
   curses_->Update();
   return OutputAlive(output_fd_);
 }
 
-bool TerminalView::DrawChangedSpan(const screen::TextScreen& screen, int row) {
-  const screen::TextScreen::Row& wanted = screen.RowAt(row);
+bool TerminalView::DrawChangedSpan(const pc::TextPage& screen, int row) {
+  const pc::TextPage::Row& wanted = screen.RowAt(row);
   int first = 0;
-  int last = kScreenColumns - 1;
+  int last = kTextColumns - 1;
   if (shown_) {
-    const screen::TextScreen::Row& had = shown_->RowAt(row);
-    while (first < kScreenColumns && wanted[first] == had[first]) ++first;
-    if (first == kScreenColumns) return false;
+    const pc::TextPage::Row& had = shown_->RowAt(row);
+    while (first < kTextColumns && wanted[first] == had[first]) ++first;
+    if (first == kTextColumns) return false;
     while (wanted[last] == had[last]) --last;
   }
-  std::array<DrawnCell, kScreenColumns> cells{};
+  std::array<DrawnCell, kTextColumns> cells{};
   for (int column = first; column <= last; ++column) {
-    const screen::Cell& cell = wanted[column];
+    const pc::Cell& cell = wanted[column];
     cells[column - first] = {glyphs_[cell.character], LookFor(cell.attribute, curses_->Depth())};
   }
   curses_->Draw(row - 1, first,
@@ -175,17 +180,17 @@ void TerminalView::Resize() {
   const Size size = WindowSize(output_fd_);
   curses_->Resize(size.rows, size.columns);
   shown_.reset();
-  fits_ = size.columns >= kScreenColumns && size.rows >= kScreenRows;
+  fits_ = size.columns >= kTextColumns && size.rows >= kTextRows;
   if (!fits_) {
     ShowSizeNotice(size.columns, size.rows);
   } else if (latest_) {
-    const screen::TextScreen screen = *latest_;
+    const pc::TextPage screen = *latest_;
     Flush(screen);
   }
 }
 
 void TerminalView::ShowSizeNotice(int columns, int rows) {
-  for (NoticeLine& line : SizeNotice(columns, rows)) {
+  for (NoticeLine& line : SizeNotice(columns, rows, program_name_)) {
     for (char32_t& character : line.text) {
       if (character >= 0x7F && !(unicode_ && OneColumn(character))) {
         character = static_cast<char32_t>(AsciiLookAlike(character));
@@ -196,14 +201,14 @@ void TerminalView::ShowSizeNotice(int columns, int rows) {
   curses_->Update();
 }
 
-void TerminalView::Stop(const screen::TextScreen& last) { Finish(&last); }
+void TerminalView::Stop(const pc::TextPage& last) { Finish(&last); }
 
 TerminalView::CrashUndo TerminalView::UndoAtCrash() const {
   return {output_fd_, have_saved_modes_ ? std::optional(saved_modes_) : std::nullopt,
           curses_->CrashUndoText()};
 }
 
-void TerminalView::Finish(const screen::TextScreen* last) {
+void TerminalView::Finish(const pc::TextPage* last) {
   if (stopped_) return;
   stopped_ = true;
   // endwin leaves the alternate screen, so the replay lands on the normal one and stays.

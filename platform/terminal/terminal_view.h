@@ -1,5 +1,5 @@
 #pragma once
-// The 80x25 text screen shown on a real terminal, and the terminal's keys as DOS keys.
+// The 80x25 text page shown on a real terminal, and the terminal's keys as DOS keys.
 //
 // The view never waits: the platform's one wait polls InputDescriptor() until KeyDeadline(),
 // then calls ReadKeys or ExpireKeys, and calls Flush before it sleeps. Code page 852 becomes
@@ -12,13 +12,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/pc/text_page.h"
+#include "platform/result.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/curses_terminal.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/key_decoder.h"
-#include "screen/text_screen.h"
 
 namespace terminal {
 
@@ -29,8 +31,10 @@ inline constexpr std::chrono::milliseconds kEscapeDelay{25};
 class TerminalView {
  public:
   // Takes over the terminal on `output_fd` (input read from `input_fd`), with the locale from
-  // the environment. On failure: null, the terminal untouched, and `error` one sentence.
-  static std::unique_ptr<TerminalView> Start(int input_fd, int output_fd, std::string& error);
+  // the environment. Refused with one sentence, the terminal untouched. A terminal too small
+  // for the screen tells that `program_name` needs a bigger one.
+  static platform::Result<std::unique_ptr<TerminalView>> Start(int input_fd, int output_fd,
+                                                               std::string_view program_name);
   // Gives the terminal back, leaving the last flushed screen visible.
   ~TerminalView();
   TerminalView(const TerminalView&) = delete;
@@ -49,7 +53,7 @@ class TerminalView {
 
   // Shows `screen`, sending only the cells that changed since the last flush; writes nothing
   // at all when none did. False when the terminal cannot be written to any more.
-  bool Flush(const screen::TextScreen& screen);
+  bool Flush(const pc::TextPage& screen);
 
   // After SIGWINCH: takes the terminal's new size. Smaller than 80x25, a notice replaces the
   // screen (keys still work); big enough again, the next Flush draws the whole screen.
@@ -60,7 +64,7 @@ class TerminalView {
 
   // Gives the terminal back: its modes and cursor restored, the full-screen mode left, and
   // `last` printed on the normal screen in its colours, as a DOS screen stays after a program.
-  void Stop(const screen::TextScreen& last);
+  void Stop(const pc::TextPage& last);
 
   // What a crash, which cannot stop the view in order, must give back on the terminal: its
   // modes as they were found (nullopt when they could not be read) and the bytes that leave
@@ -73,13 +77,15 @@ class TerminalView {
   CrashUndo UndoAtCrash() const;
 
  private:
-  TerminalView(int input_fd, int output_fd, std::unique_ptr<CursesTerminal> curses);
-  bool DrawChangedSpan(const screen::TextScreen& screen, int row);
+  TerminalView(int input_fd, int output_fd, std::string_view program_name,
+               std::unique_ptr<CursesTerminal> curses);
+  bool DrawChangedSpan(const pc::TextPage& screen, int row);
   void ShowSizeNotice(int columns, int rows);
-  void Finish(const screen::TextScreen* last);
+  void Finish(const pc::TextPage* last);
 
   int input_fd_;
   int output_fd_;
+  std::string program_name_;
   std::unique_ptr<CursesTerminal> curses_;
   termios saved_modes_{};
   bool have_saved_modes_ = false;
@@ -87,8 +93,8 @@ class TerminalView {
   GlyphTable glyphs_{};
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_byte_{};
-  std::optional<screen::TextScreen> shown_;   // what the terminal shows, once drawn
-  std::optional<screen::TextScreen> latest_;  // what the program last asked to show
+  std::optional<pc::TextPage> shown_;   // what the terminal shows, once drawn
+  std::optional<pc::TextPage> latest_;  // what the program last asked to show
   bool fits_ = false;
   bool stopped_ = false;
 };

@@ -12,14 +12,14 @@ namespace {
 // number of them.
 class PauseClock final : public platform::ConsoleBackend {
  public:
-  screen::TextScreen& Screen() override { return cells; }
+  pc::TextPage& Screen() override { return cells; }
   bool KeyWaiting() override { return steps >= key_after_steps; }
   std::uint8_t ReadKey() override { return 'x'; }
   void DelayMs(std::uint16_t milliseconds) override {
     ASSERT_EQ(milliseconds, 1);
     ++steps;
   }
-  screen::TextScreen cells;
+  pc::TextPage cells;
   long steps = 0;
   long key_after_steps = 1L << 40;
 };
@@ -57,7 +57,7 @@ TEST(WaitKeyOrTimeout, AKeyAlreadyWaitingEndsThePauseAfterItsFirstStep) {
 class RunKeyCommandTest : public AppTest {};
 
 TEST_F(RunKeyCommandTest, KeysWithoutACommandChangeNothing) {
-  const screen::TextScreen before = console.cells;
+  const pc::TextPage before = console.cells;
   for (const int key :
        std::initializer_list<int>{'S', '7', '2', '8', '9', '0', 13, 0, 27, 'q', 'Q', 'a', 3, 45}) {
     app::RunKeyCommand(static_cast<std::uint8_t>(key));

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "tests/e2e/anothers_terminal.h"
-#include "tests/platform/line/open_watch.h"
 #include "tests/support/device_link.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/far_end.h"
+#include "tests/support/open_watch.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ TEST_P(RefusedStartWithALine, LeavesTheDeviceAsItWasFound) {
               " (sleep); it is not a free serial line.";
       break;
   }
-  const line_test::OpenWatch watch(com1.DevicePath());
+  const testing_support::OpenWatch watch(com1.DevicePath());
   ASSERT_TRUE(watch.Armed());
 
   const auto run = RunProstokatDirectly(arguments, Stdio::kTerminal, 10s, environment);

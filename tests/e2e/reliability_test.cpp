@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -27,12 +29,19 @@ using testing_support::kShortVerdict;
 using testing_support::ProcessAlive;
 using testing_support::ProgramUnderTest;
 
-constexpr std::size_t kFloodBytes = 1 << 20;
+constexpr std::size_t kFloodChunk = 64 * 1024;
+// Far more than a 16550 and the driver's ring hold: the pty keeps what the program has not
+// taken. (What the device shows as unread stops short of its 4 KiB line buffer.)
+constexpr std::size_t kFullLineBytes = 2048;
+// Probes sent while the flood keeps the line full: a second of passes.
+constexpr std::size_t kProbesDuringTheFlood = 100;
 // The program allocates nothing of its own while it runs; this leaves room for the C library
 // and ncurses settling their pools, not for a buffer that follows the input.
 constexpr long kResidentGrowthLimitKib = 2048;
-// Asserts the absence of a busy loop on a dead line, not a speed.
+// Assert the absence of a busy loop, on a dead line and under a flood, not a speed: a program
+// that took a flood as fast as the pty hands it over used nearly a whole core.
 constexpr double kIdleCpuShareLimit = 0.10;
+constexpr double kFloodCpuShareLimit = 0.25;
 
 std::string RandomBytes(std::size_t count, unsigned seed) {
   std::mt19937 generator(seed);
@@ -58,7 +67,50 @@ void ExpectProbesGoOn(const FarEnd& far_end, std::size_t count = 20) {
   EXPECT_EQ(after.find_first_not_of('\x55'), std::string::npos) << "only 0x55 goes out";
 }
 
-TEST(LineReliability, AMegabyteOfNoiseLeavesMemoryFlatAndTheProbeGoingOn) {
+// Noise written towards the program as fast as its pty takes it, from a thread of its own,
+// until the object goes.
+class Flood {
+ public:
+  explicit Flood(FarEnd& far_end) : thread_([this, &far_end] { Run(far_end); }) {}
+  ~Flood() {
+    stop_ = true;
+    thread_.join();
+  }
+  Flood(const Flood&) = delete;
+  Flood& operator=(const Flood&) = delete;
+
+  std::size_t Written() const { return written_; }
+
+ private:
+  void Run(FarEnd& far_end) {
+    const std::string noise = RandomBytes(kFloodChunk, 20240611);
+    while (!stop_) {
+      const std::size_t taken = far_end.Offer(noise);
+      written_ += taken;
+      if (taken == 0) std::this_thread::sleep_for(1ms);  // full: the program takes its time
+    }
+  }
+
+  std::atomic<bool> stop_ = false;
+  std::atomic<std::size_t> written_ = 0;
+  std::thread thread_;
+};
+
+// Looks every 10 ms until `holds`; false once `timeout` has passed without it.
+bool WaitUntil(const std::function<bool()>& holds, std::chrono::milliseconds timeout) {
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// A pty hands over noise far faster than a 9600 bit/s line could carry it. The program takes
+// it at the line's speed, so a flood that keeps the line full costs what a busy real line
+// costs: the probe goes on all through it, memory stays flat, the line is still taken from, and
+// once the noise stops the line is judged afresh.
+TEST(LineReliability, AFloodOfNoiseLeavesMemoryFlatAndTheProbeGoingOn) {
   ProgramUnderTest program(FarEnd::Mode::kEcho, "");
   ASSERT_TRUE(program.WaitForVerdict(kSendingVerdict)) << program.terminal->Capture().Dump();
   const int pid = program.ProgramPid();
@@ -66,19 +118,32 @@ TEST(LineReliability, AMegabyteOfNoiseLeavesMemoryFlatAndTheProbeGoingOn) {
   const auto before = testing_support::SampleProcess(pid);
   ASSERT_TRUE(before);
 
-  ASSERT_TRUE(program.far_end.SendWithin(RandomBytes(kFloodBytes, 20240611), 40s))
-      << "the program stopped taking input";
-
-  ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end));
-  // Once the noise is taken, the far end decides the verdict again: silent, then echoing.
+  // An echo would have to wait for room behind the noise: the far end only listens meanwhile.
   program.far_end.SetMode(FarEnd::Mode::kSilent);
-  EXPECT_TRUE(program.WaitForVerdict(kShortVerdict, 10s)) << program.terminal->Capture().Dump();
-  program.far_end.SetMode(FarEnd::Mode::kEcho);
-  EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 10s)) << program.terminal->Capture().Dump();
+  {
+    const Flood flood(program.far_end);
+    ASSERT_TRUE(WaitUntil([&] { return program.far_end.UnreadAtDevice() >= kFullLineBytes; }, 5s))
+        << "the flood never filled the line";
+    const std::size_t written_when_full = flood.Written();
+    ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end, kProbesDuringTheFlood));
+    // The pty frees its buffers a few KiB at a time, seconds of reading at 9600 bit/s.
+    EXPECT_TRUE(WaitUntil([&] { return flood.Written() > written_when_full; }, 15s))
+        << "the program stopped taking input";
+    const auto share = testing_support::CpuShare(pid, 1s);
+    ASSERT_TRUE(share) << "the program died in the flood";
+    EXPECT_LT(*share, kFloodCpuShareLimit) << "share of one core used to take the flood";
+  }
   const auto after = testing_support::SampleProcess(pid);
   ASSERT_TRUE(after) << "the program died in the flood";
   EXPECT_LT(after->resident_kib - before->resident_kib, kResidentGrowthLimitKib)
       << "VmRSS went from " << before->resident_kib << " KiB to " << after->resident_kib;
+
+  // Through the flood every pass had noise to judge; a silent line shows only once it is gone,
+  // and then the echo decides the verdict again.
+  program.far_end.DiscardUnreadAtDevice();
+  EXPECT_TRUE(program.WaitForVerdict(kShortVerdict, 10s)) << program.terminal->Capture().Dump();
+  program.far_end.SetMode(FarEnd::Mode::kEcho);
+  EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 5s)) << program.terminal->Capture().Dump();
   ExpectEscEndsWithZero(program);
 }
 
@@ -94,12 +159,7 @@ bool HoldsFile(int pid, const std::string& path) {
 
 // Waits until the process holds `path` no more; false if it still does after five seconds.
 bool LetsGoOf(int pid, const std::string& path) {
-  const auto give_up = std::chrono::steady_clock::now() + 5s;
-  while (HoldsFile(pid, path)) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return WaitUntil([&] { return !HoldsFile(pid, path); }, 5s);
 }
 
 // Whether the process holds `path` at every look over `span`.
@@ -112,8 +172,9 @@ bool HoldsFileThroughout(int pid, const std::string& path, std::chrono::millisec
   return true;
 }
 
-// Sixteen bytes fill the receive FIFO exactly, so the UART asks the line for more as soon as
-// they are drained, when the line has nothing: an empty line is not a closed one.
+// Sixteen bytes fill the receive FIFO exactly: the UART takes all it asked for, so the line may
+// well hold more, and it is looked at again as soon as the line's speed allows. A line that then
+// has nothing is empty, not closed.
 TEST(LineReliability, ABurstThatFillsTheFifoExactlyKeepsTheLineOpen) {
   ProgramUnderTest program(FarEnd::Mode::kSilent, "");
   ASSERT_TRUE(program.WaitForVerdict(kShortVerdict)) << program.terminal->Capture().Dump();

@@ -33,9 +33,9 @@ bool StartStateIsTheWholeScreenLightGreyOnBlack() {
   WriteText("Y");
   MoveCursor(79, 25);
   WriteText("Z");
-  return console.cells.At(1, 1) == screen::Cell{'A', 0x07} &&
-         console.cells.At(80, 24) == screen::Cell{'Y', 0x07} &&
-         console.cells.At(79, 25) == screen::Cell{'Z', 0x07};
+  return console.cells.At(1, 1) == pc::Cell{'A', 0x07} &&
+         console.cells.At(80, 24) == pc::Cell{'Y', 0x07} &&
+         console.cells.At(79, 25) == pc::Cell{'Z', 0x07};
 }
 
 TEST(ConsoleStartTest, WholeScreenLightGreyOnBlackCursorTopLeft) {

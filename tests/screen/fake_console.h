@@ -1,5 +1,5 @@
 #pragma once
-// A scripted console for the screen tests: the cells are a plain TextScreen, the keyboard plays
+// A scripted console for the screen tests: the cells are a plain TextPage, the keyboard plays
 // back a queue of key bytes, and the clock records every wait with the screen as it stood then.
 // Asking for a key when none is scripted throws, so a read that would wait for ever fails the
 // test instead of hanging it.
@@ -15,7 +15,7 @@
 
 #include "platform/console_backend.h"
 #include "screen/console.h"
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
 
 namespace screen_test {
 
@@ -25,12 +25,12 @@ struct NoKeyScripted : std::runtime_error {
 
 struct RecordedDelay {
   std::uint16_t milliseconds;
-  screen::TextScreen screen;  // as it was shown during the wait
+  pc::TextPage screen;  // as it was shown during the wait
 };
 
 class FakeConsole : public platform::ConsoleBackend {
  public:
-  screen::TextScreen& Screen() override { return cells; }
+  pc::TextPage& Screen() override { return cells; }
   bool KeyWaiting() override { return !keys.empty(); }
   std::uint8_t ReadKey() override {
     if (keys.empty()) throw NoKeyScripted();
@@ -45,13 +45,13 @@ class FakeConsole : public platform::ConsoleBackend {
     for (const char byte : bytes) keys.push_back(static_cast<std::uint8_t>(byte));
   }
 
-  screen::TextScreen cells;
+  pc::TextPage cells;
   std::deque<std::uint8_t> keys;
   std::vector<RecordedDelay> delays;
 };
 
 // The raw bytes of columns first..last of a row.
-inline std::string Text(const screen::TextScreen& cells, int row, int first, int last) {
+inline std::string Text(const pc::TextPage& cells, int row, int first, int last) {
   std::string text;
   for (int column = first; column <= last; ++column) {
     text += static_cast<char>(cells.At(column, row).character);
@@ -59,7 +59,7 @@ inline std::string Text(const screen::TextScreen& cells, int row, int first, int
   return text;
 }
 
-inline std::vector<std::uint8_t> Attributes(const screen::TextScreen& cells, int row, int first,
+inline std::vector<std::uint8_t> Attributes(const pc::TextPage& cells, int row, int first,
                                             int last) {
   std::vector<std::uint8_t> attributes;
   for (int column = first; column <= last; ++column) {
@@ -73,7 +73,7 @@ class ConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
     platform::UseConsoleBackend(console);
-    screen::SetWindow(1, 1, screen::kScreenColumns, screen::kScreenRows);
+    screen::SetWindow(1, 1, pc::kTextColumns, pc::kTextRows);
     screen::SetBackground(0);
     screen::SetForeground(7);
   }
@@ -84,11 +84,11 @@ class ConsoleTest : public testing::Test {
   std::vector<std::uint8_t> Attributes(int row, int first, int last) const {
     return screen_test::Attributes(console.cells, row, first, last);
   }
-  const screen::Cell& At(int column, int row) const { return console.cells.At(column, row); }
+  const pc::Cell& At(int column, int row) const { return console.cells.At(column, row); }
 
   // Fills the whole screen with one byte, so that what an operation leaves alone shows.
   void Fill(char character) {
-    for (int row = 1; row <= screen::kScreenRows; ++row) {
+    for (int row = 1; row <= pc::kTextRows; ++row) {
       for (auto& cell : console.cells.RowAt(row))
         cell.character = static_cast<std::uint8_t>(character);
     }

@@ -171,7 +171,7 @@ std::string ToCp852(std::string_view utf8) {
       code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     }
     std::size_t byte = 0x20;
-    while (byte < 256 && screen::kCp852ToUnicode[byte] != code_point) ++byte;
+    while (byte < 256 && pc::kCp852Font[byte] != code_point) ++byte;
     bytes += static_cast<char>(byte);
     i += length;
   }

@@ -127,7 +127,7 @@ TEST_P(PanelTest, ConfirmsEachChoiceOnTheLeftStatusFieldFor800Ms) {
     ASSERT_EQ(console.delays.size(), 1u) << "choice " << choice;
     EXPECT_EQ(console.delays[0].milliseconds, 800);
     const std::string& text = GetParam().confirmations[choice - 1];
-    const screen::TextScreen& shown = console.delays[0].screen;
+    const pc::TextPage& shown = console.delays[0].screen;
     EXPECT_EQ(screen_test::Text(shown, 25, 1, 39), text + std::string(39 - text.size(), ' '));
     EXPECT_THAT(screen_test::Attributes(shown, 25, 1, 39), Each(0x1E));
   }

@@ -3,13 +3,14 @@
 // interrupt into RxBuffer, as it does in the running program.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <array>
 #include <chrono>
 #include <memory>
 
 #include "platform/dos/exit_chain.h"
+#include "platform/dos/machine_wait.h"
+#include "platform/dos/signals.h"
 #include "platform/line/host_serial_line.h"
 #include "platform/pc/pc_machine.h"
 #include "serial/serial_driver.h"
@@ -22,13 +23,15 @@ using testing_support::FarEnd;
 
 class DriverOnAPty : public testing::Test {
  protected:
-  void SetUp() override {
-    line::HostSerialLine::OpenFailure failure;
-    auto com1 = line::HostSerialLine::Open(far_end_.DevicePath(), failure);
-    ASSERT_NE(com1, nullptr) << failure.sentence;
+  void SetUp() override { TakeTheLineAndOpenThePort(); }
+
+  void TakeTheLineAndOpenThePort() {
+    auto com1 = line::HostSerialLine::Open(far_end_.DevicePath());
+    ASSERT_TRUE(com1) << com1.Why();
     std::array<std::unique_ptr<line::Line>, pc::kComPorts> lines;
-    lines[0] = std::move(com1);
+    lines[0] = std::move(com1).Value();
     machine_ = std::make_unique<pc::PcMachine>(std::move(lines));
+    wait_ = std::make_unique<dos::MachineWait>(*machine_, *signals_);
     pc::UsePortIo(*machine_);
     dos::ExitChainHead() = nullptr;
     serial::ResetDriverStateForTesting();
@@ -39,22 +42,18 @@ class DriverOnAPty : public testing::Test {
 
   void TearDown() override { dos::RunExitChain(); }
 
-  // The machine's wait in small: watch the line, let the UART pull what came, deliver the
-  // interrupt; until `count` bytes are stored or two seconds pass.
+  // The machine's own wait, in short steps, until `count` bytes are stored or two seconds pass.
   void WaitUntilStored(int count) {
     const auto give_up = std::chrono::steady_clock::now() + 2s;
     while (serial::RxCount < count && std::chrono::steady_clock::now() < give_up) {
-      line::Line& com1 = machine_->ComLine(1);
-      pollfd watch{com1.WaitDescriptor(), POLLIN, 0};
-      poll(&watch, 1, 20);
-      com1.Service();
-      machine_->PullLine(1);
-      machine_->DeliverPendingInterrupt();
+      wait_->Get().DelayMs(20);
     }
   }
 
   FarEnd far_end_{FarEnd::Mode::kEcho};
+  std::unique_ptr<dos::SignalPipe> signals_ = dos::SignalPipe::Install().Value();
   std::unique_ptr<pc::PcMachine> machine_;
+  std::unique_ptr<dos::MachineWait> wait_;
 };
 
 TEST_F(DriverOnAPty, TheDeviceRunsAtTheSpeedTheDriverProgrammed) {
@@ -80,6 +79,25 @@ TEST_F(DriverOnAPty, MoreBytesThanTheFifoHoldsAllArriveInOrder) {
   WaitUntilStored(40);
   ASSERT_EQ(serial::RxCount, 40);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(serial::RxBuffer[i], 0xA0 + i) << "position " << i;
+}
+
+// What the far end sent before the program started was for nobody: a UART holds nothing from
+// before it was programmed, so the first byte stored is the first sent after the start.
+class DriverStartedAfterTheFarEndSpoke : public DriverOnAPty {
+ protected:
+  void SetUp() override {
+    far_end_.SetMode(FarEnd::Mode::kSilent);
+    far_end_.Send(std::string(20, '\x33'));
+    TakeTheLineAndOpenThePort();
+  }
+};
+
+TEST_F(DriverStartedAfterTheFarEndSpoke, TheFirstByteStoredCameAfterTheStart) {
+  serial::RxCount = 0;
+  far_end_.Send("\xA5");
+  WaitUntilStored(1);
+  EXPECT_EQ(serial::RxCount, 1);
+  EXPECT_EQ(serial::RxBuffer[0], 0xA5);
 }
 
 TEST_F(DriverOnAPty, TheEndGivesTheVectorBack) {

@@ -35,6 +35,9 @@ Access GetVector(std::uint8_t number, pc::InterruptHandler handler) {
 Access SetVector(std::uint8_t number, pc::InterruptHandler handler) {
   return {AccessKind::kSetVector, number, 0, handler};
 }
+Access InterruptFlag(bool enabled) {
+  return {AccessKind::kInterruptFlag, 0, static_cast<std::uint8_t>(enabled)};
+}
 Access Mark(std::uint16_t id) { return {AccessKind::kMark, id}; }
 
 void PrintTo(const Access& access, std::ostream* out) {
@@ -119,7 +122,7 @@ void FakeBus::SetVector(std::uint8_t number, pc::InterruptHandler handler) {
 }
 
 bool FakeBus::SetInterruptFlag(bool enabled) {
-  Record({AccessKind::kInterruptFlag, 0, static_cast<std::uint8_t>(enabled)});
+  Record(serial_test::InterruptFlag(enabled));
   const bool was = interrupt_flag_;
   interrupt_flag_ = enabled;
   return was;

@@ -28,6 +28,7 @@ Access In(std::uint16_t port, std::uint8_t value);
 Access Out(std::uint16_t port, std::uint8_t value);
 Access GetVector(std::uint8_t number, pc::InterruptHandler handler);
 Access SetVector(std::uint8_t number, pc::InterruptHandler handler);
+Access InterruptFlag(bool enabled);
 Access Mark(std::uint16_t id);
 void PrintTo(const Access& access, std::ostream* out);
 

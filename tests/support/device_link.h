@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace testing_support {
 
 class DeviceLink {
  public:
   explicit DeviceLink(const std::string& target);
-  ~DeviceLink();
   DeviceLink(const DeviceLink&) = delete;
   DeviceLink& operator=(const DeviceLink&) = delete;
 
@@ -20,7 +21,7 @@ class DeviceLink {
   void PointAt(const std::string& target);
 
  private:
-  std::string directory_;
+  TempDir directory_;
   std::string path_;
 };
 

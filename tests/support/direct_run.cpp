@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <stdexcept>
 
 #include "tests/support/program_under_test.h"
+#include "tests/support/pty_pair.h"
 
 extern char** environ;
 
@@ -148,22 +148,16 @@ DirectRun RunProstokatDirectly(const std::vector<std::string>& arguments, Stdio 
   ExecImage image = MakeImage(arguments, environment);
   int error[2];
   int output[2] = {-1, -1};
-  int master = -1;
-  int slave = -1;
+  std::optional<PtyPair> terminal;
   Readers readers;
   readers.error = MakePipe(error);
   if (stdio == Stdio::kPipes) {
     readers.output = MakePipe(output);
   } else {
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    readers.terminal = master;
+    terminal.emplace(PtyPair::Kind::kFresh);
+    readers.terminal = terminal->Master();
   }
+  const int slave = terminal ? terminal->Slave() : -1;
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
@@ -171,12 +165,12 @@ DirectRun RunProstokatDirectly(const std::vector<std::string>& arguments, Stdio 
 
   close(error[1]);
   if (output[1] >= 0) close(output[1]);
-  if (slave >= 0) close(slave);
+  // Only the program holds its terminal now, so the master ends when the program does.
+  if (terminal) terminal->LetGo();
   DirectRun run;
   run.exit_status = AwaitEnd(child, readers, run, timeout);
   close(readers.error);
   if (readers.output >= 0) close(readers.output);
-  if (master >= 0) close(master);
   return run;
 }
 

@@ -1,46 +1,55 @@
 #pragma once
-// The far end of a serial line for tests: a pty pair whose slave the program opens by path and
-// whose master this object holds. A thread reads what the program sends, timestamps every byte,
+// The far end of a serial line for tests: a raw pty pair whose slave the program opens by path
+// and whose master this object holds, with a recorder that stamps every byte the program sends
 // and answers as the chosen far end would: echoing, silent, or with zeros.
 
 #include <termios.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstddef>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/pty_pair.h"
+#include "tests/support/pty_recorder.h"
 
 namespace testing_support {
 
 class FarEnd {
  public:
-  enum class Mode { kEcho, kSilent, kZeros };
-  using Clock = std::chrono::steady_clock;
+  using Mode = PtyRecorder::Answer;
+  using Clock = PtyRecorder::Clock;
+
+  // How long Send waits for a program that takes nothing before it fails the test.
+  static constexpr std::chrono::milliseconds kSendPatience{10000};
 
   explicit FarEnd(Mode mode);
-  ~FarEnd();
-  FarEnd(const FarEnd&) = delete;
-  FarEnd& operator=(const FarEnd&) = delete;
 
-  const std::string& DevicePath() const { return device_path_; }
-  void SetMode(Mode mode);
+  const std::string& DevicePath() const { return pty_.SlavePath(); }
+  void SetMode(Mode mode) { recorder_.SetAnswer(mode); }
+  // Answers go out `delay` after what they answer came in; zero by default.
+  void SetAnswerDelay(Clock::duration delay) { recorder_.SetAnswerDelay(delay); }
 
-  // Bytes the far end puts on the line towards the program.
-  void Send(const std::string& bytes);
+  // Bytes the far end puts on the line towards the program. Throws std::runtime_error, which
+  // fails the test with its reason, when they are not all on the line within kSendPatience.
+  void Send(const std::string& bytes) const { pty_.WriteToFarEnd(bytes, kSendPatience); }
   // The same for a load the program may fail to take: false when `timeout` passed before all
   // of it was on the line.
-  bool SendWithin(const std::string& bytes, std::chrono::milliseconds timeout);
+  bool SendWithin(const std::string& bytes, std::chrono::milliseconds timeout) const;
+  // As much of `bytes` as the line takes now, without waiting for room; how much that was.
+  std::size_t Offer(const std::string& bytes) const;
 
-  std::size_t ReceivedCount() const;
-  std::string Received() const;
-  std::vector<Clock::time_point> ReceiveTimes() const;
+  std::size_t ReceivedCount() const { return recorder_.Count(); }
+  std::string Received() const { return recorder_.Bytes(); }
+  std::vector<Clock::time_point> ReceiveTimes() const { return recorder_.Times(); }
   // Waits until at least `count` bytes came from the program; false on timeout.
-  bool WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
-  // Waits until every byte the program has sent so far is in ReceivedCount(): nothing is left
-  // unread at the master and the reader is back in its wait. False on timeout.
-  bool WaitUntilAllReceived(std::chrono::milliseconds timeout) const;
+  bool WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const {
+    return recorder_.WaitForCount(count, timeout);
+  }
+  // Waits until every byte the program has sent so far is in ReceivedCount(); false on timeout.
+  bool WaitUntilAllReceived(std::chrono::milliseconds timeout) const {
+    return recorder_.WaitUntilAllRead(timeout);
+  }
 
   // Closes the master: the program's line sees a hang-up. The far end hears nothing more.
   void HangUp();
@@ -53,23 +62,13 @@ class FarEnd {
   bool SlaveIsLocked() const;
   // Bytes sent towards the device that nobody there has read yet.
   std::size_t UnreadAtDevice() const;
+  // Throws those bytes away, as a far end that stops sending drops its transmit queue: a pty
+  // takes far more than a serial line carries, and at 9600 bit/s it would take that long to go.
+  void DiscardUnreadAtDevice() const;
 
  private:
-  void Run();
-  void Answer(int master, const std::string& answer) const;
-  void StopReading();
-
-  int master_ = -1;
-  int slave_ = -1;
-  int stop_pipe_[2] = {-1, -1};
-  std::string device_path_;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable received_changed_;
-  Mode mode_;
-  std::string received_;
-  std::vector<Clock::time_point> times_;
-  bool reader_waiting_ = false;  // in its poll, with all it read counted
-  std::thread thread_;
+  PtyPair pty_{PtyPair::Kind::kRaw};
+  PtyRecorder recorder_;
 };
 
 }  // namespace testing_support

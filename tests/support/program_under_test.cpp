@@ -1,7 +1,5 @@
 #include "tests/support/program_under_test.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,17 +15,21 @@ std::string ProstokatBinary() {
 }
 
 ProgramUnderTest::ProgramUnderTest(FarEnd::Mode mode, const std::string& arguments, Com1 com1)
-    : far_end(mode) {
-  char directory[] = "/tmp/prostokat-e2e-XXXXXX";
-  if (mkdtemp(directory) == nullptr) throw std::runtime_error("mkdtemp");
-  after_exit_file = std::string(directory) + "/after-exit";
-  if (com1 == Com1::kLink) link = std::make_unique<DeviceLink>(far_end.DevicePath());
-  const std::string device = link ? link->Path() : far_end.DevicePath();
+    : far_end(mode), after_exit_file((files.Path() / "after-exit").string()) {
+  if (com1 != Com1::kDevice) link = std::make_unique<DeviceLink>(far_end.DevicePath());
+  if (com1 == Com1::kRfc2217 || com1 == Com1::kRawTcp) {
+    const auto accepter = com1 == Com1::kRfc2217 ? Ser2netConnection::Accepter::kRfc2217
+                                                 : Ser2netConnection::Accepter::kRaw;
+    server =
+        std::make_unique<Ser2netServer>(std::vector<Ser2netConnection>{{accepter, link->Path()}});
+  }
+  const std::string device = server ? server->Name(0) : link ? link->Path() : far_end.DevicePath();
   // The record is written aside and renamed into place, so whoever sees it sees all of it.
-  const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + device + " " +
-                              arguments + "; status=$?; { echo status=$status; stty -a; } > " +
-                              after_exit_file + ".part; mv " + after_exit_file + ".part " +
-                              after_exit_file + "; sleep 1; exit $status";
+  const std::string record = ShellQuote(after_exit_file);
+  const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + ShellQuote(device) +
+                              " " + arguments +
+                              "; status=$?; { echo status=$status; stty -a; } > " + record +
+                              ".part; mv " + record + ".part " + record + "; sleep 1; exit $status";
   terminal = std::make_unique<TmuxSession>(command);
 }
 

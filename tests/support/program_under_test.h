@@ -8,6 +8,8 @@
 
 #include "tests/support/device_link.h"
 #include "tests/support/far_end.h"
+#include "tests/support/ser2net_server.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace testing_support {
@@ -25,9 +27,10 @@ inline constexpr const char* kShortVerdict = " ZWARCIE na przewodzie sygnałowym
 inline constexpr const char* kFailureVerdict = "Sterownik nieznany lub błąd komunikacji";
 
 struct ProgramUnderTest {
-  // How COM1 is named to the program: the far end's own device path, or a DeviceLink to it
-  // that the test can later point at another far end.
-  enum class Com1 { kDevice, kLink };
+  // How COM1 is named to the program: the far end's own device path, a DeviceLink to it that
+  // the test can later point at another far end, or a port of a ser2net that serves the far
+  // end through such a link (rfc2217:// or tcp://).
+  enum class Com1 { kDevice, kLink, kRfc2217, kRawTcp };
 
   // Starts prostokat with `arguments` (shell words) after `--com1=<far end>`; the shell that runs
   // it records the terminal's modes in `after_exit_file` once the program has ended.
@@ -56,9 +59,11 @@ struct ProgramUnderTest {
   int ProgramPid() const;
 
   FarEnd far_end;
+  TempDir files;  // what the program's shell leaves behind, removed with the test
   std::string after_exit_file;
   std::unique_ptr<TmuxSession> terminal;
-  std::unique_ptr<DeviceLink> link;  // with Com1::kLink, the path the program was given
+  std::unique_ptr<DeviceLink> link;       // with Com1::kLink, the path the program was given
+  std::unique_ptr<Ser2netServer> server;  // with Com1::kRfc2217 and kRawTcp, serving `link`
 };
 
 }  // namespace testing_support

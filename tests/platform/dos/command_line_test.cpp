@@ -8,30 +8,29 @@
 namespace dos {
 namespace {
 
-ParsedCommandLine Parse(std::vector<std::string> arguments) { return ParseCommandLine(arguments); }
+platform::Result<PlatformOptions> Parse(std::vector<std::string> arguments) {
+  return ParseCommandLine(arguments, "prostokat");
+}
 
-TEST(CommandLine, DefaultsWireCom1AndCom2ToTheDevicesTheHelpNames) {
+TEST(CommandLine, DefaultsWireCom1AndCom2ToThePcsFirstTwoSerialPorts) {
   const auto parsed = Parse({});
-  ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.options->com[0].kind, LineKind::kDevice);
-  EXPECT_EQ(parsed.options->com[0].device, kDefaultCom1Device);
-  EXPECT_FALSE(parsed.options->com[0].given);
-  EXPECT_EQ(parsed.options->com[1].device, kDefaultCom2Device);
-  const std::string help = UsageText();
-  EXPECT_NE(help.find("COM1 defaults to " + std::string(kDefaultCom1Device)), std::string::npos);
-  EXPECT_NE(help.find("COM2 to " + std::string(kDefaultCom2Device)), std::string::npos);
-  EXPECT_EQ(parsed.options->com[2].kind, LineKind::kNone);
-  EXPECT_EQ(parsed.options->com[3].kind, LineKind::kNone);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->com[0].kind, LineKind::kDevice);
+  EXPECT_EQ(parsed->com[0].device, kDefaultCom1Device);
+  EXPECT_FALSE(parsed->com[0].given);
+  EXPECT_EQ(parsed->com[1].device, kDefaultCom2Device);
+  EXPECT_EQ(parsed->com[2].kind, LineKind::kNone);
+  EXPECT_EQ(parsed->com[3].kind, LineKind::kNone);
 }
 
 TEST(CommandLine, PlatformOptionsAreTakenOutAndTheRestReachesTheProgramInOrder) {
   const auto parsed = Parse({"--com2=/dev/pts/7", "-2", "--com1=loopback", "extra"});
-  ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.options->program_arguments, (std::vector<std::string>{"-2", "extra"}));
-  EXPECT_EQ(parsed.options->com[0].kind, LineKind::kLoopback);
-  EXPECT_TRUE(parsed.options->com[0].given);
-  EXPECT_EQ(parsed.options->com[1].kind, LineKind::kDevice);
-  EXPECT_EQ(parsed.options->com[1].device, "/dev/pts/7");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->program_arguments, (std::vector<std::string>{"-2", "extra"}));
+  EXPECT_EQ(parsed->com[0].kind, LineKind::kLoopback);
+  EXPECT_TRUE(parsed->com[0].given);
+  EXPECT_EQ(parsed->com[1].kind, LineKind::kDevice);
+  EXPECT_EQ(parsed->com[1].device, "/dev/pts/7");
 }
 
 TEST(CommandLine, LineKinds) {
@@ -47,51 +46,86 @@ TEST(CommandLine, LineKinds) {
   };
   for (const auto& c : cases) {
     const auto parsed = Parse({c.option});
-    ASSERT_TRUE(parsed.options) << c.option;
-    EXPECT_EQ(parsed.options->com[2].kind, c.kind) << c.option;
-    EXPECT_EQ(parsed.options->com[2].device, c.device) << c.option;
+    ASSERT_TRUE(parsed) << c.option;
+    EXPECT_EQ(parsed->com[2].kind, c.kind) << c.option;
+    EXPECT_EQ(parsed->com[2].device, c.device) << c.option;
   }
+}
+
+TEST(CommandLine, RemoteLinesAreParsedAtOnce) {
+  const auto parsed = Parse({"--com1=rfc2217://lab:7704", "--com2=tcp://[::1]:7703"});
+  ASSERT_TRUE(parsed) << parsed.Why();
+  EXPECT_EQ(parsed->com[0].kind, LineKind::kRemote);
+  EXPECT_EQ(parsed->com[0].remote, (line::RemoteName{line::RemoteName::Protocol::kRfc2217, "lab",
+                                                     7704, "rfc2217://lab:7704"}));
+  EXPECT_EQ(parsed->com[1].kind, LineKind::kRemote);
+  EXPECT_EQ(parsed->com[1].remote.protocol, line::RemoteName::Protocol::kRawTcp);
+  EXPECT_EQ(parsed->com[1].remote.host, "::1");
+}
+
+TEST(CommandLine, BadRemoteNameIsRefusedBeforeAnythingIsOpened) {
+  const auto parsed = Parse({"--com1=rfc2217://lab"});
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.Why(),
+            "rfc2217://lab names no port; write it as rfc2217://HOST:PORT or tcp://HOST:PORT.");
+  EXPECT_FALSE(Parse({"--com1=telnet://lab:23"}));
 }
 
 TEST(CommandLine, FlagsAreRecognised) {
   const auto parsed = Parse({"--help", "--version", "--list"});
-  ASSERT_TRUE(parsed.options);
-  EXPECT_TRUE(parsed.options->help);
-  EXPECT_TRUE(parsed.options->version);
-  EXPECT_TRUE(parsed.options->list);
+  ASSERT_TRUE(parsed);
+  EXPECT_TRUE(parsed->help);
+  EXPECT_TRUE(parsed->version);
+  EXPECT_TRUE(parsed->list);
 }
 
 TEST(CommandLine, BadOptionsAreRefusedWithOneSentence) {
   for (const std::string option :
        {"--bogus", "--com5=loopback", "--com1", "--com1=", "--com0=none", "--comX=none"}) {
     const auto parsed = Parse({option});
-    EXPECT_FALSE(parsed.options) << option;
-    EXPECT_FALSE(parsed.error.empty()) << option;
-    EXPECT_EQ(parsed.error.back(), '.') << option;
+    ASSERT_FALSE(parsed) << option;
+    ASSERT_FALSE(parsed.Why().empty()) << option;
+    EXPECT_EQ(parsed.Why().back(), '.') << option;
   }
+}
+
+TEST(CommandLine, AnUnknownOptionPointsToTheHelpOfTheProgramByItsOwnName) {
+  const std::vector<std::string> arguments = {"--bogus"};
+  const auto parsed = ParseCommandLine(arguments, "kwadrat");
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.Why(), "unknown option --bogus; see kwadrat --help.");
 }
 
 TEST(CommandLine, DoubleDashHandsEverythingAfterItToTheProgram) {
   const auto parsed = Parse({"--", "--com1=loopback", "-2"});
-  ASSERT_TRUE(parsed.options);
-  EXPECT_FALSE(parsed.options->com[0].given);
-  EXPECT_EQ(parsed.options->program_arguments, (std::vector<std::string>{"--com1=loopback", "-2"}));
+  ASSERT_TRUE(parsed);
+  EXPECT_FALSE(parsed->com[0].given);
+  EXPECT_EQ(parsed->program_arguments, (std::vector<std::string>{"--com1=loopback", "-2"}));
 }
 
 TEST(CommandLine, SingleDashArgumentsBelongToTheProgram) {
   const auto parsed = Parse({"-3", "-h", "2"});
-  ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.options->program_arguments, (std::vector<std::string>{"-3", "-h", "2"}));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->program_arguments, (std::vector<std::string>{"-3", "-h", "2"}));
 }
 
-TEST(CommandLine, ThePortTheProgramDrivesFollowsItsFirstArgument) {
-  const struct {
-    std::vector<std::string> arguments;
-    int port;
-  } cases[] = {
-      {{}, 1}, {{"-1"}, 1}, {{"-2"}, 2}, {{"-3"}, 1}, {{"2"}, 1}, {{"-1", "-2"}, 1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ComPortOfProgram(c.arguments), c.port);
+TEST(CommandLine, WithCheckTheComLinesAreTakenOutAndEveryOtherWordIsTheChecks) {
+  const auto parsed =
+      Parse({"--json", "--check", "--com3=loopback", "--passes=5", "/dev/ttyUSB0", "--", "--odd"});
+  ASSERT_TRUE(parsed) << parsed.Why();
+  EXPECT_TRUE(parsed->check);
+  EXPECT_EQ(parsed->com[2].kind, LineKind::kLoopback);
+  EXPECT_TRUE(parsed->com[2].given);
+  EXPECT_EQ(parsed->program_arguments,
+            (std::vector<std::string>{"--json", "--passes=5", "/dev/ttyUSB0", "--", "--odd"}));
+}
+
+TEST(CommandLine, CheckAfterADoubleDashIsTheProgramsAndTheChecksOptionsAreNotThePlatforms) {
+  const auto after = Parse({"--", "--check"});
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->check);
+  EXPECT_EQ(after->program_arguments, (std::vector<std::string>{"--check"}));
+  EXPECT_FALSE(Parse({"--passes=5"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/dos/delay_deadline.h"
 
-#include "platform/dos/console_host.h"
+#include <gtest/gtest.h>
 
 namespace dos {
 namespace {

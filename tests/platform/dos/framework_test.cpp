@@ -10,14 +10,14 @@ namespace {
 
 class CellsOnly final : public platform::ConsoleBackend {
  public:
-  screen::TextScreen& Screen() override { return cells; }
+  pc::TextPage& Screen() override { return cells; }
   bool KeyWaiting() override { return false; }
   std::uint8_t ReadKey() override { return 0; }
   void DelayMs(std::uint16_t) override {}
-  screen::TextScreen cells;
+  pc::TextPage cells;
 };
 
-std::string RowText(const screen::TextScreen& cells, int row, int from, int to) {
+std::string RowText(const pc::TextPage& cells, int row, int from, int to) {
   std::string text;
   for (int column = from; column <= to; ++column) {
     text += static_cast<char>(cells.At(column, row).character);
@@ -30,7 +30,7 @@ TEST(Framework, TheApplicationDrawsItsDefaultScreenAtOnce) {
   platform::UseConsoleBackend(console);
   ConstructApplication();
 
-  const screen::TextScreen& cells = console.cells;
+  const pc::TextPage& cells = console.cells;
   EXPECT_EQ(RowText(cells, 1, 1, 80), std::string(80, ' '));
   for (int row = 2; row <= 24; ++row) {
     EXPECT_EQ(RowText(cells, row, 1, 80), std::string(80, '\xB0')) << "row " << row;

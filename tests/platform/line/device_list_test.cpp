@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/line/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class DeviceListTest : public ::testing::Test {
             .serial_by_id = (dir_.Path() / "dev/serial/by-id").string()};
   }
 
-  line_test::TempDir dir_;
+  testing_support::TempDir dir_;
 };
 
 std::vector<std::string> Paths(const std::vector<line::SerialDevice>& devices) {

@@ -11,22 +11,22 @@
 #include "platform/line/host_serial_line.h"
 #include "platform/line/tty_device.h"
 #include "tests/platform/line/kernel_speed.h"
-#include "tests/platform/line/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
 using line::HostSerialLine;
 using line::LineSettings;
 using line::Parity;
-using line_test::PtyPair;
 using line_test::ReadKernelSpeed;
+using testing_support::PtyPair;
 
 class HostSerialLineSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostSerialLine::OpenFailure failure;
-    line_ = HostSerialLine::Open(pty_.SlavePath(), failure);
-    ASSERT_NE(line_, nullptr) << failure.sentence;
+    auto opened = HostSerialLine::Open(pty_.SlavePath());
+    ASSERT_TRUE(opened) << opened.Why();
+    line_ = std::move(opened).Value();
   }
 
   termios DeviceSettings() const {
@@ -152,10 +152,9 @@ TEST(HostSerialLineEnd, GivesTheDeviceItsSettingsBack) {
   ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
   ASSERT_NE(before.c_lflag & ICANON, 0u);  // a fresh pty is cooked, so raw mode shows
   {
-    HostSerialLine::OpenFailure failure;
-    auto line = HostSerialLine::Open(pty.SlavePath(), failure);
-    ASSERT_NE(line, nullptr) << failure.sentence;
-    line->Configure({.bits_per_second = 10472, .data_bits = 7, .parity = Parity::kEven});
+    auto line = HostSerialLine::Open(pty.SlavePath());
+    ASSERT_TRUE(line) << line.Why();
+    line.Value()->Configure({.bits_per_second = 10472, .data_bits = 7, .parity = Parity::kEven});
   }
   termios after{};
   ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
@@ -167,10 +166,9 @@ TEST(HostSerialLineEnd, GivesAnArbitrarySpeedBackAsWell) {
   PtyPair pty;
   line_test::SetKernelArbitrarySpeed(pty.Slave(), 31250);
   {
-    HostSerialLine::OpenFailure failure;
-    auto line = HostSerialLine::Open(pty.SlavePath(), failure);
-    ASSERT_NE(line, nullptr) << failure.sentence;
-    line->Configure({.bits_per_second = 9600});
+    auto line = HostSerialLine::Open(pty.SlavePath());
+    ASSERT_TRUE(line) << line.Why();
+    line.Value()->Configure({.bits_per_second = 9600});
   }
   const auto kernel = ReadKernelSpeed(pty.Slave());
   EXPECT_TRUE(kernel.arbitrary);

@@ -10,23 +10,23 @@
 #include <memory>
 #include <vector>
 
-#include "tests/platform/line/pty_pair.h"
-#include "tests/platform/line/temp_dir.h"
+#include "tests/platform/line/line_wait.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using line::Clock;
 using line::HostSerialLine;
-using line_test::PtyPair;
 using line_test::ReceiveFromLine;
+using testing_support::PtyPair;
 using Bytes = std::vector<std::uint8_t>;
 
 std::unique_ptr<HostSerialLine> OpenOrFail(const std::string& path,
                                            line::HostLineOptions options = {}) {
-  HostSerialLine::OpenFailure failure;
-  auto line = HostSerialLine::Open(path, failure, std::move(options));
-  EXPECT_NE(line, nullptr) << failure.sentence;
-  return line;
+  auto opened = HostSerialLine::Open(path, std::move(options));
+  EXPECT_TRUE(opened) << opened.Why();
+  return opened ? std::move(opened).Value() : nullptr;
 }
 
 TEST(HostSerialLine, IsExclusiveWhileOpen) {
@@ -34,9 +34,9 @@ TEST(HostSerialLine, IsExclusiveWhileOpen) {
   {
     auto first = OpenOrFail(pty.SlavePath());
     ASSERT_NE(first, nullptr);
-    HostSerialLine::OpenFailure failure;
-    EXPECT_EQ(HostSerialLine::Open(pty.SlavePath(), failure), nullptr);
-    EXPECT_EQ(failure.sentence,
+    const auto second = HostSerialLine::Open(pty.SlavePath());
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.Why(),
               pty.SlavePath() + " is in use by another program; close it and try again.");
   }
   EXPECT_NE(OpenOrFail(pty.SlavePath()), nullptr);  // given up with the line
@@ -69,6 +69,17 @@ TEST(HostSerialLine, AReceiveWithNothingWaitingLeavesTheLineOpen) {
 
   pty.WriteToFarEnd({0x55});
   EXPECT_EQ(ReceiveFromLine(*line, 1), Bytes{0x55});
+}
+
+// Bytes the device took in before it was ours (cooked, at its old speed, for a program that
+// had it before) are nobody's data: the first byte the line hands on came after it was taken.
+TEST(HostSerialLine, DiscardsWhatTheDeviceHeldBeforeItWasTaken) {
+  PtyPair pty;
+  pty.WriteToFarEnd({'s', 't', 'a', 'l', 'e', '\n', 0x00, 0xFF});
+  auto line = OpenOrFail(pty.SlavePath());
+  ASSERT_NE(line, nullptr);
+  pty.WriteToFarEnd({0x12});
+  EXPECT_EQ(ReceiveFromLine(*line, 1), Bytes{0x12});
 }
 
 TEST(HostSerialLine, KeepsWhatDoesNotFitForTheNextReceive) {
@@ -140,7 +151,7 @@ class HostSerialLineHangUp : public ::testing::Test {
     line_->Service();
   }
 
-  line_test::TempDir dir_;
+  testing_support::TempDir dir_;
   PtyPair first_;
   PtyPair second_;
   std::filesystem::path link_;
@@ -202,13 +213,22 @@ TEST_F(HostSerialLineHangUp, ComesBackWithTheSameSettingsWhenTheDeviceReturns) {
   EXPECT_EQ(ReceiveFromLine(*line_, 2), (Bytes{0x12, 0x34}));
 }
 
+TEST_F(HostSerialLineHangUp, DiscardsWhatTheReturnedDeviceHeldBeforeItWasReopened) {
+  HangUpFirst();
+  second_.WriteToFarEnd({'s', 't', 'a', 'l', 'e', '\n'});
+  BringBackAsSecond();
+  ASSERT_GE(line_->WaitDescriptor(), 0);
+  second_.WriteToFarEnd({0x12, 0x34});
+  EXPECT_EQ(ReceiveFromLine(*line_, 2), (Bytes{0x12, 0x34}));
+}
+
 TEST_F(HostSerialLineHangUp, TakesTheReturnedDeviceExclusively) {
   HangUpFirst();
   BringBackAsSecond();
   ASSERT_GE(line_->WaitDescriptor(), 0);
-  HostSerialLine::OpenFailure failure;
-  EXPECT_EQ(HostSerialLine::Open(second_.SlavePath(), failure), nullptr);
-  EXPECT_NE(failure.sentence.find("in use by another program"), std::string::npos);
+  const auto again = HostSerialLine::Open(second_.SlavePath());
+  ASSERT_FALSE(again);
+  EXPECT_NE(again.Why().find("in use by another program"), std::string::npos);
 }
 
 }  // namespace
@@ -219,11 +239,11 @@ namespace {
 // Its number goes to the next pty opened anywhere, so reopening the node could take over
 // somebody's terminal.
 TEST(HostSerialLine, APtyNamedByItsOwnNodeStaysSilentForGoodAfterAHangUp) {
-  line_test::PtyPair pty;
+  testing_support::PtyPair pty;
   Clock::time_point now = Clock::now();
-  HostSerialLine::OpenFailure failure;
-  auto line = HostSerialLine::Open(pty.SlavePath(), failure, {.now = [&now] { return now; }});
-  ASSERT_NE(line, nullptr) << failure.sentence;
+  auto opened = HostSerialLine::Open(pty.SlavePath(), {.now = [&now] { return now; }});
+  ASSERT_TRUE(opened) << opened.Why();
+  auto line = std::move(opened).Value();
 
   pty.HangUp();
   ASSERT_TRUE(line_test::WaitForEvent(*line));

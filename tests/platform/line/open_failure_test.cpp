@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/line/host_serial_line.h"
-#include "tests/platform/line/open_watch.h"
-#include "tests/platform/line/pty_pair.h"
-#include "tests/platform/line/temp_dir.h"
+#include "tests/support/open_watch.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,6 +24,7 @@ using line::HostSerialLine;
 using line::OpenFailureSentence;
 using line::OpenFault;
 
+const std::string kProgram = "prostokat";
 const std::string kDevice = "/dev/ttyUSB0";
 const std::string kListHint = "run prostokat --list to see the serial devices of this machine.";
 
@@ -35,7 +36,7 @@ struct ErrorCase {
 class OpenFailureSentenceOf : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(OpenFailureSentenceOf, NamesTheDeviceTheReasonAndWhatToTry) {
-  EXPECT_EQ(OpenFailureSentence(kDevice, OpenFault::kOsError, GetParam().os_error),
+  EXPECT_EQ(OpenFailureSentence(kProgram, kDevice, OpenFault::kOsError, GetParam().os_error),
             GetParam().sentence);
 }
 
@@ -62,26 +63,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    "and try again."}));
 
 TEST(OpenFailureSentence, RefusesTheConsole) {
-  EXPECT_EQ(OpenFailureSentence("/dev/ttyAMA0", OpenFault::kSystemConsole),
+  EXPECT_EQ(OpenFailureSentence(kProgram, "/dev/ttyAMA0", OpenFault::kSystemConsole),
             "/dev/ttyAMA0 is the system console; refusing to use it, because the machine's own "
             "messages and logins run on it; choose another device (prostokat --list shows them) "
             "or loopback.");
 }
 
 std::string OpenFailureFor(const std::string& path, line::HostLineOptions options = {}) {
-  HostSerialLine::OpenFailure failure;
-  EXPECT_EQ(HostSerialLine::Open(path, failure, std::move(options)), nullptr);
-  return failure.sentence;
+  options.program_name = kProgram;
+  const auto opened = HostSerialLine::Open(path, std::move(options));
+  EXPECT_FALSE(opened);
+  return opened ? "" : opened.Why();
 }
 
 TEST(HostSerialLineOpen, TellsOfAPathThatDoesNotExist) {
-  line_test::TempDir dir;
+  testing_support::TempDir dir;
   const std::string path = (dir.Path() / "ttyUSB9").string();
   EXPECT_EQ(OpenFailureFor(path), path + " does not exist; " + kListHint);
 }
 
 TEST(HostSerialLineOpen, TellsOfAFileThatIsNoSerialDevice) {
-  line_test::TempDir dir;
+  testing_support::TempDir dir;
   const std::string file = dir.WriteFile("notes.txt", "not a tty").string();
   EXPECT_EQ(OpenFailureFor(file), file + " is not a serial device; " + kListHint);
   EXPECT_EQ(OpenFailureFor(dir.Path().string()),
@@ -90,7 +92,7 @@ TEST(HostSerialLineOpen, TellsOfAFileThatIsNoSerialDevice) {
 
 TEST(HostSerialLineOpen, TellsOfAFileItMayNotOpen) {
   if (geteuid() == 0) GTEST_SKIP() << "root opens whatever it likes; the sentence is tested above";
-  line_test::TempDir dir;
+  testing_support::TempDir dir;
   const std::string file = dir.WriteFile("locked", "").string();
   ASSERT_EQ(chmod(file.c_str(), 0), 0);
   EXPECT_NE(OpenFailureFor(file).find(": permission denied; add yourself to the dialout group"),
@@ -98,16 +100,17 @@ TEST(HostSerialLineOpen, TellsOfAFileItMayNotOpen) {
 }
 
 TEST(HostSerialLineOpen, RefusesTheConsoleWithoutOpeningIt) {
-  line_test::PtyPair console;  // stands in for the console: named in a console list of our own
-  line_test::TempDir dir;
+  testing_support::PtyPair
+      console;  // stands in for the console: named in a console list of our own
+  testing_support::TempDir dir;
   const std::string active =
       dir.WriteFile("active", "tty0 " + console.SlavePath().substr(5) + "\n").string();
   const std::string link = dir.Link("com1", console.SlavePath()).string();
-  line_test::OpenWatch watch(console.SlavePath());
+  testing_support::OpenWatch watch(console.SlavePath());
   ASSERT_TRUE(watch.Armed());
 
   EXPECT_EQ(OpenFailureFor(link, {.admission = {.console_active = active}}),
-            OpenFailureSentence(link, OpenFault::kSystemConsole));
+            OpenFailureSentence(kProgram, link, OpenFault::kSystemConsole));
   EXPECT_FALSE(watch.SawOpen());
   termios settings{};
   ASSERT_EQ(tcgetattr(console.Slave(), &settings), 0);
@@ -127,7 +130,7 @@ TEST_P(IsSystemConsoleOf, FollowsNamesToTheDevice) {
       access(GetParam().path.c_str(), F_OK) != 0) {
     GTEST_SKIP() << GetParam().path << " is not on this machine";
   }
-  line_test::TempDir dir;
+  testing_support::TempDir dir;
   dir.Link("console-link", "/dev/console");
   dir.Link("null-link", "/dev/null");
   const std::string active = dir.WriteFile("active", "null\n").string();

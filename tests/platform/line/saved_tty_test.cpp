@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/line/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
 using line::SavedTty;
-using line_test::PtyPair;
+using testing_support::PtyPair;
 
 // A pty whose settings the test saved and then changed, as a line or the view changes them.
 struct ChangedPty {

@@ -11,13 +11,13 @@
 
 #include <string>
 
-#include "tests/platform/line/temp_dir.h"
-#include "tests/platform/line/terminal_child.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_child.h"
 
 namespace {
 
 using line::ProcessHoldingTerminal;
-using line_test::TempDir;
+using testing_support::TempDir;
 
 // A stat line as the kernel prints it, up to tty_nr and a few fields more.
 std::string StatLine(int pid, const std::string& command, long long tty_nr) {
@@ -86,12 +86,12 @@ TEST(ProcessHoldingTerminal, FindsAChildWhosePtyIsItsControllingTerminal) {
   ASSERT_EQ(fstat(slave, &device), 0);
   EXPECT_FALSE(ProcessHoldingTerminal(device.st_rdev)) << "a fresh pty is nobody's terminal";
   {
-    const line_test::TerminalChild child(slave);
+    const testing_support::TerminalChild child(slave);
     ASSERT_GT(child.Pid(), 0);
     const auto holder = ProcessHoldingTerminal(device.st_rdev);
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->pid, child.Pid());
-    EXPECT_EQ(holder->command, line_test::OwnCommand());
+    EXPECT_EQ(holder->command, testing_support::OwnCommand());
   }
   close(slave);
   close(master);

@@ -13,17 +13,20 @@
 #include <string>
 
 #include "platform/line/host_serial_line.h"
-#include "tests/platform/line/open_watch.h"
-#include "tests/platform/line/pty_pair.h"
-#include "tests/platform/line/temp_dir.h"
-#include "tests/platform/line/terminal_child.h"
+#include "tests/platform/line/line_wait.h"
+#include "tests/support/open_watch.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_child.h"
 
 namespace {
 
 using line::HostSerialLine;
 using line::OpenFailureSentence;
 using line::OpenFault;
-using line_test::PtyPair;
+using testing_support::PtyPair;
+
+const std::string kProgram = "prostokat";
 
 enum class Kind { kSystemConsole, kOwnTerminal, kControllingTerminalNode, kAnothersTerminal };
 
@@ -37,19 +40,19 @@ class Forbidden {
       case Kind::kSystemConsole:
         admission.console_active =
             dir_.WriteFile("active", "tty0 " + tty_.SlavePath().substr(5) + "\n").string();
-        sentence = OpenFailureSentence(link_, OpenFault::kSystemConsole);
+        sentence = OpenFailureSentence(kProgram, link_, OpenFault::kSystemConsole);
         break;
       case Kind::kOwnTerminal:
         admission.own_terminal = {tty_.Slave()};  // stands for the program's standard input
-        sentence = OpenFailureSentence(link_, OpenFault::kOwnTerminal);
+        sentence = OpenFailureSentence(kProgram, link_, OpenFault::kOwnTerminal);
         break;
       case Kind::kControllingTerminalNode:
         target_ = "/dev/tty";
-        sentence = OpenFailureSentence(link_, OpenFault::kOwnTerminal);
+        sentence = OpenFailureSentence(kProgram, link_, OpenFault::kOwnTerminal);
         break;
       case Kind::kAnothersTerminal:
-        child_ = std::make_unique<line_test::TerminalChild>(tty_.Slave());
-        sentence = line::HeldTerminalSentence(link_, child_->Pid(), line_test::OwnCommand());
+        child_ = std::make_unique<testing_support::TerminalChild>(tty_.Slave());
+        sentence = line::HeldTerminalSentence(link_, child_->Pid(), testing_support::OwnCommand());
         break;
     }
   }
@@ -60,9 +63,9 @@ class Forbidden {
   void LeadTo(const std::string& other) const { dir_.Link("com", other); }
 
   // /dev/tty is everybody's: other processes may open it meanwhile, so it is not watched.
-  std::unique_ptr<line_test::OpenWatch> WatchForOpens() const {
+  std::unique_ptr<testing_support::OpenWatch> WatchForOpens() const {
     if (target_ == "/dev/tty") return nullptr;
-    return std::make_unique<line_test::OpenWatch>(target_);
+    return std::make_unique<testing_support::OpenWatch>(target_);
   }
 
   // The tty's own settings stand: a pty begins in canonical mode, raw mode would clear it.
@@ -75,11 +78,11 @@ class Forbidden {
   std::string sentence;
 
  private:
-  line_test::TempDir dir_;
+  testing_support::TempDir dir_;
   std::string link_;
   PtyPair tty_;
   std::string target_;
-  std::unique_ptr<line_test::TerminalChild> child_;
+  std::unique_ptr<testing_support::TerminalChild> child_;
 };
 
 struct Case {
@@ -97,10 +100,10 @@ TEST_P(NeverTaken, AtTheStartTheRefusalNamesWhyAndTheTtyIsNotOpened) {
   const auto watch = forbidden.WatchForOpens();
   ASSERT_TRUE(!watch || watch->Armed());
 
-  HostSerialLine::OpenFailure failure;
-  EXPECT_EQ(HostSerialLine::Open(forbidden.Path(), failure, {.admission = forbidden.admission}),
-            nullptr);
-  EXPECT_EQ(failure.sentence, forbidden.sentence);
+  const auto opened = HostSerialLine::Open(
+      forbidden.Path(), {.admission = forbidden.admission, .program_name = kProgram});
+  ASSERT_FALSE(opened) << "taken";
+  EXPECT_EQ(opened.Why(), forbidden.sentence);
   EXPECT_FALSE(watch && watch->SawOpen()) << "the tty was opened";
   EXPECT_TRUE(forbidden.Untouched());
 }
@@ -112,10 +115,10 @@ TEST_P(NeverTaken, AReopenLeavesItAloneAndTakesTheNextFreeDevice) {
   PtyPair first;
   forbidden.LeadTo(first.SlavePath());
   line::Clock::time_point now = line::Clock::now();
-  HostSerialLine::OpenFailure failure;
-  auto line = HostSerialLine::Open(
-      forbidden.Path(), failure, {.admission = forbidden.admission, .now = [&now] { return now; }});
-  ASSERT_NE(line, nullptr) << failure.sentence;
+  auto opened = HostSerialLine::Open(
+      forbidden.Path(), {.admission = forbidden.admission, .now = [&now] { return now; }});
+  ASSERT_TRUE(opened) << opened.Why();
+  const auto line = std::move(opened).Value();
   first.HangUp();
   ASSERT_TRUE(line_test::WaitForEvent(*line));
   line->Service();

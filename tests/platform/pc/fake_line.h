@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -31,6 +32,13 @@ class FakeLine final : public line::Line {
     return n;
   }
 
+  int WaitDescriptor() const override { return descriptor; }
+  short WaitEvents() const override { return events; }
+  void Service() override {
+    ++services;
+    if (on_service) on_service();
+  }
+
   void Arrive(std::initializer_list<std::uint8_t> bytes) {
     incoming.insert(incoming.end(), bytes.begin(), bytes.end());
   }
@@ -46,6 +54,10 @@ class FakeLine final : public line::Line {
   std::vector<std::size_t> offered;  // the room each Receive call offered
   std::deque<std::uint8_t> incoming;
   std::optional<line::ModemStatus> status;
+  int descriptor = -1;
+  short events = POLLIN;
+  int services = 0;
+  std::function<void()> on_service;  // what the line finds when it is serviced
 };
 
 }  // namespace pc::testing

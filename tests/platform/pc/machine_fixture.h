@@ -1,6 +1,7 @@
 #pragma once
-// A PC with a scripted line on every COM port, installed as the program's bus, and interrupt
-// handlers that log what they see. Handlers are plain functions, so their log is global.
+// A PC with a scripted line on every COM port and a clock the test moves, installed as the
+// program's bus, and interrupt handlers that log what they see. Handlers are plain functions, so
+// their log is global.
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ inline void CrossBoundariesWithCausePending() {
 // Public, so that tables of cases can drive it.
 class PcMachineTest : public ::testing::Test {
  public:
-  PcMachineTest() : machine(MakeLines()) {
+  PcMachineTest() : machine(MakeLines(), [this] { return now; }) {
     UsePortIo(machine);
     running_machine = &machine;
     handler_log = HandlerLog{};
@@ -93,7 +94,11 @@ class PcMachineTest : public ::testing::Test {
     machine.PullLine(com);
   }
 
+  // One character time at 9600 8N1, as OpenCom sets the port.
+  static line::Clock::duration CharacterTime() { return line::CharacterTime({}); }
+
   std::array<FakeLine*, 4> lines{};  // set while `machine` is built, so declared before it
+  line::Clock::time_point now{};
   PcMachine machine;
 
  private:

@@ -36,15 +36,47 @@ TEST_F(PcMachineTest, PullingTheLineLeavesDeliveryToTheNextBoundary) {
   EXPECT_EQ(handler_log.calls, 1);
 }
 
-TEST_F(PcMachineTest, MoreThanAFifoFullArrivingIsStoredInOneRun) {
+// A host line can hand over far more at once than a 9600 bit/s line carries; the UART takes it
+// at the line's pace, so each run stores what the line could have carried, and the rest waits
+// in the line, none of it lost.
+TEST_F(PcMachineTest, AFloodIsStoredAtTheLineSpeedEveryByteInOrder) {
   OpenCom(1);
   Out(0x3F8 + kUartIirFcr, 0x41);
   SetVector(0x0C, &DrainAndEoi<0x0C>);
   Arrive(1, 40);
   In(kPicMaskPort);
   EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(handler_log.bytes, Sequence(16));  // what an idle line can have banked
+  EXPECT_EQ(lines[0]->incoming.size(), 24U);
+
+  now += 10 * CharacterTime();
+  machine.PullLine(1);
+  In(kPicMaskPort);
+  EXPECT_EQ(handler_log.bytes, Sequence(26));
+
+  now += 100 * CharacterTime();
+  machine.PullLine(1);
+  In(kPicMaskPort);
+  EXPECT_EQ(handler_log.calls, 3);
   EXPECT_EQ(handler_log.bytes, Sequence(40));
   EXPECT_TRUE(lines[0]->incoming.empty());
+}
+
+// While the UART waits for the line's speed, watching the line would spin on input it will not
+// take; the machine names the moment to look again instead.
+TEST_F(PcMachineTest, AfterAFloodTheWaitIsToldWhenThePortTakesInputAgain) {
+  OpenCom(1);
+  Out(0x3F8 + kUartIirFcr, 0x41);
+  SetVector(0x0C, &DrainAndEoi<0x0C>);
+  EXPECT_TRUE(machine.WantsInput(1));
+  Arrive(1, 40);
+  In(kPicMaskPort);
+  EXPECT_FALSE(machine.WantsInput(1));
+  EXPECT_EQ(machine.NextInputTime(1), now + 4 * CharacterTime());  // the trigger level's worth
+
+  now += 4 * CharacterTime();
+  EXPECT_TRUE(machine.WantsInput(1));
+  EXPECT_EQ(machine.NextInputTime(1), std::nullopt);
 }
 
 using Boundary = std::function<void(PcMachine&)>;
@@ -109,6 +141,20 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     CaseName<BlockCase>);
 
+TEST_F(PcMachineTest, AUartInLoopbackInterruptsNobodyUntilItLeavesIt) {
+  OpenCom(1);
+  SetVector(0x0C, &DrainAndEoi<0x0C>);
+  Out(0x3F8 + kUartMcr, kMcrDtr | kMcrRts | kMcrOut2 | kMcrLoop);
+  Out(0x3F8 + kUartData, 0x5A);
+  for (int i = 0; i < 5; ++i) In(0x3F8 + kUartLsr);
+  EXPECT_EQ(handler_log.calls, 0);
+
+  Out(0x3F8 + kUartMcr, kMcrDtr | kMcrRts | kMcrOut2);
+  In(kPicMaskPort);
+  EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(handler_log.bytes, std::vector<std::uint8_t>{0x5A});
+}
+
 TEST_F(PcMachineTest, ClearingTheFlagHoldsTheInterruptUntilItIsSetAgain) {
   OpenCom(1);
   SetVector(0x0C, &DrainAndEoi<0x0C>);
@@ -147,13 +193,61 @@ TEST_F(PcMachineTest, TheHandlerRunsWithTheFlagClearAndIsNeverReentered) {
   EXPECT_TRUE(machine.SetInterruptFlag(true));  // the interrupt return set it again
 }
 
-TEST_F(PcMachineTest, AnUndrainedLevelIsDeliveredAgainAfterItsEndOfInterrupt) {
+// The controller is edge-triggered, as a PC's BIOS programs it: a UART whose interrupt is still
+// up after the end of interrupt asks again only once its line has fallen and risen.
+TEST_F(PcMachineTest, AnUndrainedRequestIsNotDeliveredAgainUntilItFallsAndRises) {
   OpenCom(1);
   SetVector(0x0C, &CrossBoundariesWithCausePending);
   Arrive(1, 1);
   In(kPicMaskPort);
   In(kPicMaskPort);
-  EXPECT_EQ(handler_log.calls, 2);  // a level-triggered request stays up until it is served
+  EXPECT_EQ(handler_log.calls, 1);
+
+  In(0x3F8 + kUartData);  // served at last: the line falls
+  Arrive(1, 1);           // and rises with the next byte
+  In(kPicMaskPort);
+  EXPECT_EQ(handler_log.calls, 2);
+}
+
+// Serves one byte per interrupt and trusts the next interrupt for the rest.
+inline void ReadOneByteAndEoi() {
+  ++handler_log.calls;
+  In(drain_base + kUartIirFcr);
+  handler_log.bytes.push_back(In(drain_base + kUartData));
+  Out(kPicCommandPort, kNonSpecificEoi);
+}
+
+// A 16550 keeps its interrupt up while its FIFO holds the trigger level, so the line never
+// falls: a routine that leaves that much behind hears from the port no more.
+TEST_F(PcMachineTest, AHandlerThatLeavesDataBehindStopsGettingInterrupts) {
+  OpenCom(1);
+  Out(0x3F8 + kUartIirFcr, 0x41);  // FIFOs on, trigger level 4, as the driver sets them
+  SetVector(0x0C, &ReadOneByteAndEoi);
+  Arrive(1, 8);
+  In(kPicMaskPort);
+  Arrive(1, 4, 8);
+  for (int i = 0; i < 5; ++i) In(kPicMaskPort);
+  EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(handler_log.bytes, Sequence(1));
+  EXPECT_NE(In(0x3F8 + kUartLsr) & kLsrDataReady, 0);  // the rest waits in the UART
+}
+
+TEST_F(PcMachineTest, AHandlerThatDrainsGetsEveryByteOfEveryArrival) {
+  OpenCom(1);
+  Out(0x3F8 + kUartIirFcr, 0x41);
+  SetVector(0x0C, &DrainAndEoi<0x0C>);
+  for (int arrival = 0; arrival < 6; ++arrival) {
+    Arrive(1, static_cast<std::size_t>(1 + arrival * 2), static_cast<std::uint8_t>(arrival * 16));
+    In(kPicMaskPort);
+    now += 20 * CharacterTime();  // the line rests between the bursts
+  }
+  std::vector<std::uint8_t> expected;
+  for (int arrival = 0; arrival < 6; ++arrival) {
+    const auto bytes = Sequence(1 + arrival * 2, arrival * 16);
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+  }
+  EXPECT_EQ(handler_log.calls, 6);
+  EXPECT_EQ(handler_log.bytes, expected);
 }
 
 struct UnhookedCase {
@@ -164,7 +258,9 @@ struct UnhookedCase {
 class UnhookedVectorTest : public PcMachineTest,
                            public ::testing::WithParamInterface<UnhookedCase> {};
 
-// The vector acknowledges the controller, so the level is free again for the handler hooked next.
+// The vector acknowledges the controller, so the level is free again for the handler hooked
+// next. It does not serve the UART, whose interrupt stays up: the next handler hears from it once
+// somebody has read it and a new byte raises the line again.
 TEST_P(UnhookedVectorTest, AnUnhookedVectorSendsTheEndOfInterrupt) {
   OpenCom(1);
   if (GetParam().empty_vector) SetVector(0x0C, nullptr);
@@ -173,8 +269,11 @@ TEST_P(UnhookedVectorTest, AnUnhookedVectorSendsTheEndOfInterrupt) {
   Out(kPicCommandPort, 0x0B);
   EXPECT_EQ(In(kPicCommandPort), 0);  // nothing in service
   SetVector(0x0C, &DrainAndEoi<0x0C>);
+  In(0x3F8 + kUartData);
+  Arrive(1, 1, 0x42);
   In(kPicMaskPort);
   EXPECT_EQ(handler_log.calls, 1);
+  EXPECT_EQ(handler_log.bytes, std::vector<std::uint8_t>{0x42});
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, UnhookedVectorTest,

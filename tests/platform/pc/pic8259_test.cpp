@@ -73,14 +73,52 @@ TEST(Pic8259Test, NonSpecificEoiEndsTheHighestPriorityServiceFirst) {
   EXPECT_EQ(pic.InService(), 0);
 }
 
-TEST(Pic8259Test, EoiLetsTheSameLevelThroughAgain) {
+TEST(Pic8259Test, EoiLetsANewRequestOfTheSameLevelThrough) {
   Pic8259 pic;
   pic.Write(kPicMaskPort, 0);
   pic.SetRequestLines(Bit(4));
   pic.BeginService(4);
+  pic.SetRequestLines(0);
+  pic.SetRequestLines(Bit(4));  // the device asks again while its handler runs
   EXPECT_EQ(pic.DeliverableIrq(), std::nullopt);
   pic.Write(kPicCommandPort, kNonSpecificEoi);
   EXPECT_EQ(pic.DeliverableIrq(), 4);
+}
+
+// The BIOS programs the PC's controller edge-triggered (ICW1 0x11): a line that rises asks once.
+TEST(Pic8259Test, ALineStillHighAfterItsEndOfInterruptAsksAgainOnlyWhenItFallsAndRises) {
+  Pic8259 pic;
+  pic.Write(kPicMaskPort, 0);
+  pic.SetRequestLines(Bit(4));
+  pic.BeginService(4);
+  pic.Write(kPicCommandPort, kNonSpecificEoi);
+  pic.SetRequestLines(Bit(4));
+  EXPECT_EQ(pic.DeliverableIrq(), std::nullopt);
+
+  pic.SetRequestLines(0);
+  pic.SetRequestLines(Bit(4));
+  EXPECT_EQ(pic.DeliverableIrq(), 4);
+}
+
+TEST(Pic8259Test, ARiseWhileMaskedIsDeliveredOnceUnmasked) {
+  Pic8259 pic;
+  pic.Write(kPicMaskPort, Bit(4));
+  pic.SetRequestLines(Bit(4));
+  EXPECT_EQ(pic.DeliverableIrq(), std::nullopt);
+  pic.Write(kPicMaskPort, 0);
+  EXPECT_EQ(pic.DeliverableIrq(), 4);
+}
+
+// A request must stand until it is acknowledged; one withdrawn before that asks for nothing.
+// (A real controller would answer the processor with its default IRQ 7 if the processor had
+// already begun the acknowledge; here the acknowledge is one step with the delivery.)
+TEST(Pic8259Test, ARequestThatFallsBeforeItIsAcknowledgedIsWithdrawn) {
+  Pic8259 pic;
+  pic.Write(kPicMaskPort, Bit(4));
+  pic.SetRequestLines(Bit(4));
+  pic.SetRequestLines(0);
+  pic.Write(kPicMaskPort, 0);
+  EXPECT_EQ(pic.DeliverableIrq(), std::nullopt);
 }
 
 TEST(Pic8259Test, SpecificEoiEndsTheNamedLevel) {
@@ -93,8 +131,8 @@ TEST(Pic8259Test, SpecificEoiEndsTheNamedLevel) {
 
 TEST(Pic8259Test, CommandPortReadsRequestsOrInServiceAsOcw3Selects) {
   Pic8259 pic;
-  pic.SetRequestLines(Bit(3) | Bit(4));
   pic.BeginService(4);
+  pic.SetRequestLines(Bit(3) | Bit(4));
   EXPECT_EQ(pic.Read(kPicCommandPort), Bit(3) | Bit(4));
   pic.Write(kPicCommandPort, 0x0B);
   EXPECT_EQ(pic.Read(kPicCommandPort), Bit(4));

@@ -1,5 +1,6 @@
 #pragma once
-// The smallest world a UART lives in: the model and a scripted line on its pins.
+// The smallest world a UART lives in: the model, a scripted line on its pins and a clock that
+// moves only when the test says so.
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,14 @@ class UartTest : public ::testing::Test {
   std::uint8_t Msr() { return uart.Read(kUartMsr); }
   std::uint8_t Rbr() { return uart.Read(kUartData); }
 
+  // One character at the speed and framing a reset UART starts with, or as the driver sets them.
+  static line::Clock::duration CharacterTime(const line::LineSettings& settings = {}) {
+    return line::CharacterTime(settings);
+  }
+
   FakeLine line;
-  Uart16550 uart{line};
+  line::Clock::time_point now{};
+  Uart16550 uart{line, [this] { return now; }};
 };
 
 }  // namespace pc::testing

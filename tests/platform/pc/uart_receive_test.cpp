@@ -87,20 +87,136 @@ TEST_F(UartTest, WithoutFifosTheReceiveBufferHoldsOneByte) {
   EXPECT_EQ(Lsr() & kLsrDataReady, 0);
 }
 
-TEST_F(UartTest, ReadThatEmptiesAFullFifoPullsAgainSoNothingWaitsBehind) {
+// The drain reads the FIFO to empty; what the line carried meanwhile comes in with the read
+// that empties it, and no more: the rest of a flood waits in the line.
+TEST_F(UartTest, TheReadThatEmptiesTheFifoTakesWhatTheLineCarriedMeanwhile) {
+  SetLine(12, 0x03);  // 9600 8N1
   uart.Write(kUartIirFcr, 0x41);
   Arrive(40);
   std::vector<std::uint8_t> drained;
+  for (int i = 0; i < 15; ++i) drained.push_back(Rbr());
+  now += 3 * CharacterTime();
   do {
     drained.push_back(Rbr());
   } while ((Lsr() & kLsrDataReady) != 0);
 
   std::vector<std::uint8_t> expected;
-  for (int i = 0; i < 40; ++i) expected.push_back(static_cast<std::uint8_t>(i));
+  for (int i = 0; i < 19; ++i) expected.push_back(static_cast<std::uint8_t>(i));
   EXPECT_EQ(drained, expected);
-  // The third pull came back short of the room offered, so the line is not asked again.
-  EXPECT_EQ(line.offered, (std::vector<std::size_t>{16, 16, 16}));
+  EXPECT_EQ(line.offered, (std::vector<std::size_t>{16, 3}));
+  EXPECT_EQ(line.incoming.size(), 21U);
 }
+
+struct PaceCase {
+  const char* name;
+  std::uint16_t divisor;
+  std::uint8_t lcr;
+  line::LineSettings settings;  // what that divisor and line control mean
+  int characters;               // how long the line has been busy, in its character times
+  std::size_t taken;            // bytes the UART takes after that, out of a flood
+};
+
+class UartPaceTest : public UartTest, public ::testing::WithParamInterface<PaceCase> {};
+
+// Once an idle spell's bank is spent, a flood is taken one byte per character time of the line's
+// own speed and framing, and the longest idle spell banks no more than a FIFO's worth.
+TEST_P(UartPaceTest, AFloodIsTakenNoFasterThanTheLineCarriesIt) {
+  const PaceCase& c = GetParam();
+  SetLine(c.divisor, c.lcr);
+  uart.Write(kUartIirFcr, 0x01);
+  line.ArriveCount(1000);
+  now += std::chrono::seconds(100);  // idle before the flood
+  uart.PullFromLine();
+  while ((Lsr() & kLsrDataReady) != 0) Rbr();
+  ASSERT_EQ(line.incoming.size(), 1000U - 16U);
+
+  now += c.characters * CharacterTime(c.settings) + CharacterTime(c.settings) / 2;
+  uart.PullFromLine();
+  EXPECT_EQ(line.incoming.size(), 1000U - 16U - c.taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, UartPaceTest,
+    ::testing::Values(
+        PaceCase{"At9600With8n1", 12, 0x03, {.bits_per_second = 9600}, 5, 5},
+        PaceCase{"At115200With8n1", 1, 0x03, {.bits_per_second = 115200}, 12, 12},
+        PaceCase{
+            "At300With7e2",
+            384,
+            0x1E,
+            {.bits_per_second = 300, .data_bits = 7, .parity = line::Parity::kEven, .stop_bits = 2},
+            2,
+            2},
+        PaceCase{"ABankOfAFifosWorthAtMost", 12, 0x03, {.bits_per_second = 9600}, 960, 16}),
+    CaseName<PaceCase>);
+
+struct HandOverCase {
+  const char* name;
+  std::uint8_t fcr;
+  int left_unread;  // bytes the program leaves in the FIFO
+  int characters;   // how long until the receiver wants input again
+};
+
+class UartHandOverTest : public UartTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+// What the wait needs to know: watch the line only while the UART wants input from it, and when
+// to look again. On a busy line that is once the line could have carried the trigger level's
+// worth (or what room is left), as a 16550 tells the processor of a busy line.
+TEST_P(UartHandOverTest, SaysWhenItWantsInputFromABusyLineAgain) {
+  const HandOverCase& c = GetParam();
+  SetLine(12, 0x03);
+  uart.Write(kUartIirFcr, c.fcr);
+  EXPECT_TRUE(uart.CanTakeFromLine());
+  EXPECT_EQ(uart.NextTakeTime(), std::nullopt);
+
+  line.ArriveCount(100);
+  while (line.incoming.size() > 100 - 16) {
+    uart.PullFromLine();
+    while ((Lsr() & kLsrDataReady) != 0) Rbr();
+  }
+  now += c.left_unread * CharacterTime();
+  uart.PullFromLine();
+  EXPECT_FALSE(uart.CanTakeFromLine());
+  EXPECT_EQ(uart.NextTakeTime(), now + c.characters * CharacterTime());
+
+  now += c.characters * CharacterTime() - std::chrono::nanoseconds(1);
+  EXPECT_FALSE(uart.CanTakeFromLine());
+  now += std::chrono::nanoseconds(1);
+  EXPECT_TRUE(uart.CanTakeFromLine());
+  EXPECT_EQ(uart.NextTakeTime(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, UartHandOverTest,
+                         ::testing::Values(HandOverCase{"FifosOff", 0x00, 0, 1},
+                                           HandOverCase{"TriggerOne", 0x01, 0, 1},
+                                           HandOverCase{"TriggerFour", 0x41, 0, 4},
+                                           HandOverCase{"TriggerFourteen", 0xC1, 0, 14},
+                                           HandOverCase{"LessRoomThanTheTrigger", 0xC1, 13, 3}),
+                         CaseName<HandOverCase>);
+
+struct NoRoomCase {
+  const char* name;
+  std::uint8_t mcr;
+  std::size_t arrivals;
+};
+
+class UartNoRoomTest : public UartTest, public ::testing::WithParamInterface<NoRoomCase> {};
+
+// Neither a full FIFO nor the loopback takes anything from the line however long it waits, so
+// there is no moment to wake for: only the program's reads, or leaving loopback, change that.
+TEST_P(UartNoRoomTest, TakesNothingAndNamesNoMomentToWakeFor) {
+  uart.Write(kUartIirFcr, 0x01);
+  uart.Write(kUartMcr, GetParam().mcr);
+  Arrive(GetParam().arrivals);
+  now += std::chrono::seconds(1);
+  EXPECT_FALSE(uart.CanTakeFromLine());
+  EXPECT_EQ(uart.NextTakeTime(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, UartNoRoomTest,
+                         ::testing::Values(NoRoomCase{"FullFifo", 0, 16},
+                                           NoRoomCase{"Loopback", kMcrLoop, 0}),
+                         CaseName<NoRoomCase>);
 
 TEST_F(UartTest, AFifoThatWasNotFilledCostsNoExtraRead) {
   uart.Write(kUartIirFcr, 0x41);
@@ -122,6 +238,7 @@ TEST_F(UartTest, PullAfterPartialDrainKeepsTheOrder) {
   uart.Write(kUartIirFcr, 0x01);
   Arrive(10, 0);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Rbr(), i);
+  now += 10 * CharacterTime();
   Arrive(10, 10);  // room for 10 more behind the 6 still waiting
   std::vector<std::uint8_t> rest;
   while ((Lsr() & kLsrDataReady) != 0) rest.push_back(Rbr());

@@ -159,6 +159,21 @@ TEST_F(UartTest, OnlyOut2LetsThePendingInterruptOut) {
   EXPECT_FALSE(uart.InterruptOutput());
 }
 
+// The loopback forces every modem output inactive on its pin, OUT2 too, and OUT2's pin is what
+// lets the interrupt onto the bus: the cause is there to be read, but no interrupt goes out.
+TEST_F(UartTest, LoopbackKeepsTheInterruptOffThePinWhileIdentificationShowsTheCause) {
+  uart.Write(kUartIer, kIerRxData);
+  uart.Write(kUartMcr, kMcrDtr | kMcrRts | kMcrOut2 | kMcrLoop);
+  uart.Write(kUartData, 0x55);
+  EXPECT_EQ(Iir(), kIirRxData);
+  EXPECT_FALSE(uart.InterruptOutput());
+
+  uart.Write(kUartMcr, kMcrDtr | kMcrRts | kMcrOut2);
+  EXPECT_TRUE(uart.InterruptOutput());
+  EXPECT_EQ(Rbr(), 0x55);
+  EXPECT_FALSE(uart.InterruptOutput());
+}
+
 TEST_F(UartTest, NoCauseIsRaisedWhileItsEnableBitIsClear) {
   uart.Write(kUartMcr, kMcrOut2 | kMcrLoop);
   uart.Write(kUartIer, 0);

@@ -30,7 +30,7 @@ class ScreenReplay : public ::testing::Test {
   std::vector<std::string> Replay(ColourDepth depth = ColourDepth::kSixteen) {
     return Lines(ReplayText(screen_, MakeGlyphTable(true, AlwaysOneColumn), depth));
   }
-  screen::TextScreen screen_;
+  pc::TextPage screen_;
 };
 
 TEST_F(ScreenReplay, EveryRowInItsColoursThenReset) {

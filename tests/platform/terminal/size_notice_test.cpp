@@ -23,7 +23,7 @@ void ExpectInside(const std::vector<NoticeLine>& notice, int columns, int rows) 
 }
 
 TEST(SizeNotice, SaysWhatIsNeededAndWhatThereIs) {
-  const auto notice = SizeNotice(40, 10);
+  const auto notice = SizeNotice(40, 10, "prostokat");
   ExpectInside(notice, 40, 10);
   const std::u32string text = Joined(notice);
   EXPECT_NE(text.find(U"prostokat potrzebuje terminala 80×25"), std::u32string::npos);
@@ -32,7 +32,7 @@ TEST(SizeNotice, SaysWhatIsNeededAndWhatThereIs) {
 }
 
 TEST(SizeNotice, WideTerminalGetsOneCentredLinePerLanguage) {
-  const auto notice = SizeNotice(79, 24);
+  const auto notice = SizeNotice(79, 24, "prostokat");
   ASSERT_EQ(notice.size(), 3u);
   EXPECT_EQ(notice[0].text, U"prostokat potrzebuje terminala 80×25 (teraz 79×24)");
   EXPECT_EQ(notice[0].column, (79 - 51) / 2);
@@ -41,11 +41,11 @@ TEST(SizeNotice, WideTerminalGetsOneCentredLinePerLanguage) {
 
 TEST(SizeNotice, TinyTerminalsGetWhatFits) {
   for (const auto& [columns, rows] : {std::pair{5, 3}, std::pair{1, 1}, std::pair{12, 2}}) {
-    const auto notice = SizeNotice(columns, rows);
+    const auto notice = SizeNotice(columns, rows, "prostokat");
     EXPECT_FALSE(notice.empty());
     ExpectInside(notice, columns, rows);
   }
-  EXPECT_TRUE(SizeNotice(0, 0).empty());
+  EXPECT_TRUE(SizeNotice(0, 0, "prostokat").empty());
 }
 
 }  // namespace

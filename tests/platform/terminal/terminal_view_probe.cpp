@@ -8,14 +8,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/text_page.h"
 #include "platform/terminal/terminal_view.h"
 #include "screen/cp852.h"
-#include "screen/text_screen.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ volatile sig_atomic_t resized = 0;
 
 void OnResize(int) { resized = 1; }
 
-void Put(screen::TextScreen& screen, int column, int row, std::string_view text,
-         std::uint8_t attribute) {
+void Put(pc::TextPage& screen, int column, int row, std::string_view text, std::uint8_t attribute) {
   for (const char byte : text) {
     screen.At(column++, row) = {static_cast<std::uint8_t>(byte), attribute};
   }
@@ -34,8 +34,8 @@ void Put(screen::TextScreen& screen, int column, int row, std::string_view text,
 
 // Fills in the probe's known cells: a frame top in yellow on blue, a Polish letter in white on
 // red, a shade blinking yellow, and the key line.
-screen::TextScreen FirstScreen() {
-  screen::TextScreen screen;
+pc::TextPage FirstScreen() {
+  pc::TextPage screen;
   Put(screen, 1, 1, "╔═╗"_cp852, 0x1E);
   Put(screen, 1, 2, "ą"_cp852, 0x4F);
   Put(screen, 1, 3, "\xB0", 0x8E);
@@ -62,13 +62,13 @@ int main() {
   action.sa_handler = OnResize;
   sigaction(SIGWINCH, &action, nullptr);
 
-  std::string error;
-  auto view = terminal::TerminalView::Start(0, 1, error);
-  if (view == nullptr) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  auto started = terminal::TerminalView::Start(0, 1, "prostokat");
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.Why().c_str());
     return 2;
   }
-  screen::TextScreen screen = FirstScreen();
+  const std::unique_ptr<terminal::TerminalView> view = std::move(started).Value();
+  pc::TextPage screen = FirstScreen();
   int key_column = 7;
   std::vector<std::uint8_t> keys;
   bool scan_code_next = false;  // the byte after a 0 is a scan code, not a character
@@ -81,7 +81,7 @@ int main() {
         return 0;
       }
       const std::string code = std::to_string(key) + ' ';
-      if (key_column + static_cast<int>(code.size()) <= screen::kScreenColumns) {
+      if (key_column + static_cast<int>(code.size()) <= pc::kTextColumns) {
         Put(screen, key_column, 4, code, 0x07);
         key_column += static_cast<int>(code.size());
       }

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "screen/text_screen.h"
+#include "platform/pc/text_page.h"
+#include "tests/support/pty_pair.h"
 
 namespace terminal {
 namespace {
@@ -36,31 +36,25 @@ class TerminalViewOnPty : public ::testing::Test {
   void SetUp() override {
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
-    winsize size{25, 80, 0, 0};
-    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
+    ASSERT_EQ(::tcgetattr(pty_.Slave(), &before_), 0);
   }
 
-  void TearDown() override {
-    view_.reset();
-    if (master_ >= 0) ::close(master_);
-    ::close(slave_);
-  }
+  void TearDown() override { view_.reset(); }
 
   void StartView() {
-    std::string error;
-    view_ = TerminalView::Start(slave_, slave_, error);
-    ASSERT_NE(view_, nullptr) << error;
+    auto started = TerminalView::Start(pty_.Slave(), pty_.Slave(), "prostokat");
+    ASSERT_TRUE(started) << started.Why();
+    view_ = std::move(started).Value();
   }
 
   // Everything the view wrote, once the terminal has been quiet for a while.
   std::string Drain() {
     std::string text;
     const auto give_up = steady_clock::now() + kPatience;
-    pollfd poll_fd{master_, POLLIN, 0};
+    pollfd poll_fd{pty_.Master(), POLLIN, 0};
     while (steady_clock::now() < give_up && ::poll(&poll_fd, 1, kQuiet.count()) > 0) {
       char buffer[4096];
-      const ssize_t count = ::read(master_, buffer, sizeof buffer);
+      const ssize_t count = ::read(pty_.Master(), buffer, sizeof buffer);
       if (count <= 0) break;
       text.append(buffer, static_cast<std::size_t>(count));
     }
@@ -68,7 +62,8 @@ class TerminalViewOnPty : public ::testing::Test {
   }
 
   void Type(std::string_view bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(pty_.Master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
   }
 
   // Reads keys until `count` have come, or the patience runs out.
@@ -86,7 +81,7 @@ class TerminalViewOnPty : public ::testing::Test {
 
   void SetSize(int columns, int rows) {
     winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
-    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+    ASSERT_EQ(::ioctl(pty_.Master(), TIOCSWINSZ, &size), 0);
   }
 
   void Put(int column, int row, std::string_view bytes, std::uint8_t attribute) {
@@ -102,11 +97,10 @@ class TerminalViewOnPty : public ::testing::Test {
     Put(1, 3, "\xB0", 0x8E);
   }
 
-  int master_ = -1;
-  int slave_ = -1;
+  testing_support::PtyPair pty_{testing_support::PtyPair::Kind::kFresh};  // 80x25
   termios before_{};
   std::unique_ptr<TerminalView> view_;
-  screen::TextScreen screen_;
+  pc::TextPage screen_;
 };
 
 bool Has(const std::string& text, std::string_view part) {
@@ -133,7 +127,7 @@ std::set<int> SgrCodes(const std::string& text) {
 TEST_F(TerminalViewOnPty, TakesKeysAwayFromTheLineDiscipline) {
   StartView();
   termios modes{};
-  ASSERT_EQ(::tcgetattr(slave_, &modes), 0);
+  ASSERT_EQ(::tcgetattr(pty_.Slave(), &modes), 0);
   EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);  // no line editing, echo or signals
   EXPECT_EQ(modes.c_iflag & (IXON | ICRNL), 0u);          // no flow control, CR stays CR
   EXPECT_TRUE(Has(Drain(), "\x1b[?25l")) << "cursor hidden";
@@ -213,8 +207,7 @@ TEST_F(TerminalViewOnPty, NothingTypedReadsNothingAndDoesNotBlock) {
 
 TEST_F(TerminalViewOnPty, TerminalGoneEndsReadingAndFlushing) {
   StartView();
-  ::close(master_);
-  master_ = -1;
+  pty_.HangUp();
   Keys keys;
   EXPECT_FALSE(view_->ReadKeys(keys));
   PutKnownCells();
@@ -255,7 +248,7 @@ TEST_F(TerminalViewOnPty, StopGivesTheTerminalBackWithTheLastScreenOnIt) {
   view_->Stop(screen_);
 
   termios after{};
-  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  ASSERT_EQ(::tcgetattr(pty_.Slave(), &after), 0);
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
   EXPECT_TRUE((after.c_lflag & ICANON) != 0 && (after.c_lflag & ECHO) != 0);
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
@@ -288,7 +281,7 @@ TEST_F(TerminalViewOnPty, DestructorGivesTheTerminalBack) {
   Drain();
   view_.reset();
   termios after{};
-  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  ASSERT_EQ(::tcgetattr(pty_.Slave(), &after), 0);
   EXPECT_EQ(after.c_lflag, before_.c_lflag);
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   const std::string out = Drain();
@@ -332,20 +325,20 @@ TEST_F(TerminalViewOnPty, MonochromeTerminalDrawsColouredBackgroundsReversed) {
 
 TEST_F(TerminalViewOnPty, UnknownTerminalTypeFailsWithTheReason) {
   ::setenv("TERM", "no-such-terminal", 1);
-  std::string error;
-  EXPECT_EQ(TerminalView::Start(slave_, slave_, error), nullptr);
-  EXPECT_TRUE(Has(error, "no-such-terminal")) << error;
+  const auto started = TerminalView::Start(pty_.Slave(), pty_.Slave(), "prostokat");
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(Has(started.Why(), "no-such-terminal")) << started.Why();
   termios after{};
-  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  ASSERT_EQ(::tcgetattr(pty_.Slave(), &after), 0);
   EXPECT_EQ(after.c_lflag, before_.c_lflag) << "terminal untouched";
 }
 
 TEST_F(TerminalViewOnPty, OutputThatIsNoTerminalFails) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  std::string error;
-  EXPECT_EQ(TerminalView::Start(pipe_fds[0], pipe_fds[1], error), nullptr);
-  EXPECT_FALSE(error.empty());
+  const auto started = TerminalView::Start(pipe_fds[0], pipe_fds[1], "prostokat");
+  ASSERT_FALSE(started);
+  EXPECT_FALSE(started.Why().empty());
   ::close(pipe_fds[0]);
   ::close(pipe_fds[1]);
 }

@@ -1,0 +1,179 @@
+#include "bench/check_runs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "bench/child_process.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/pty_recorder.h"
+#include "tests/support/temp_dir.h"
+
+namespace bench {
+namespace {
+
+using testing_support::PtyPair;
+using testing_support::PtyRecorder;
+
+constexpr auto kEndTimeout = std::chrono::seconds(10);
+constexpr auto kFirstProbeTimeout = std::chrono::seconds(5);
+constexpr std::size_t kRoundTripPasses = 300;
+constexpr auto kPassPeriod = std::chrono::milliseconds(10);
+
+// An echoing far end the benchmark holds, for one line of the check.
+struct EchoLine {
+  explicit EchoLine(const Settings& settings)
+      : recorder(pty.Master(), PtyRecorder::Answer::kEcho,
+                 settings.spin_far_end ? PtyRecorder::Wake::kSpin : PtyRecorder::Wake::kPoll) {}
+  PtyPair pty{PtyPair::Kind::kRaw};
+  PtyRecorder recorder;
+};
+
+// The number after `"key":` at or after `from` in a JSON Lines report; nullopt when absent or
+// null. The benchmark reads its own program's report and needs no more than this.
+std::optional<double> NumberAfter(const std::string& report, const std::string& key,
+                                  std::size_t from = 0) {
+  const std::size_t at = report.find("\"" + key + "\":", from);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t value = at + key.size() + 3;
+  if (report.compare(value, 4, "null") == 0) return std::nullopt;
+  return std::stod(report.substr(value));
+}
+
+// The check with its report going to `report` and nothing on a terminal.
+Launch CheckLaunch(const Settings& settings, std::vector<std::string> words, int input,
+                   int report) {
+  std::vector<std::string> argv = {settings.program, "--check", "--json"};
+  argv.insert(argv.end(), words.begin(), words.end());
+  return {std::move(argv), {"PATH=/usr/bin:/bin"}, input, report, false};
+}
+
+class Files {
+ public:
+  Files() : input_(open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
+  ~Files() {
+    close(input_);
+    if (report_ >= 0) close(report_);
+  }
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  int Input() const { return input_; }
+  int Report() {
+    if (report_ >= 0) close(report_);
+    report_ = open(Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return report_;
+  }
+  std::filesystem::path Path() const { return directory_.Path() / "report.jsonl"; }
+
+ private:
+  testing_support::TempDir directory_;
+  int input_;
+  int report_ = -1;
+};
+
+// The median round trip of the check's report for a run of `line`.
+std::optional<double> ReportedRoundTrip(const Settings& settings, const std::string& line) {
+  Files files;
+  ChildProcess check(CheckLaunch(settings, {"--passes=" + std::to_string(kRoundTripPasses), line},
+                                 files.Input(), files.Report()));
+  check.WaitForExit(kEndTimeout + kPassPeriod * kRoundTripPasses);
+  const std::string report = testing_support::ReadWholeFile(files.Path());
+  const std::size_t trips = report.find("\"round_trip_ms\":");
+  if (trips == std::string::npos) return std::nullopt;
+  return NumberAfter(report, "median", trips);
+}
+
+// Write 0x55 to the device side, wait for the echo, read it: once a pass, as the check does.
+double OwnRoundTrip(const EchoLine& line) {
+  std::vector<double> trips;
+  const int device = line.pty.Slave();
+  for (std::size_t pass = 0; pass < kRoundTripPasses; ++pass) {
+    const Stamp sent = MonotonicNow();
+    const unsigned char probe = 0x55;
+    if (write(device, &probe, 1) != 1) throw std::runtime_error("cannot write the pty");
+    pollfd readable{device, POLLIN, 0};
+    if (poll(&readable, 1, 1000) != 1) throw std::runtime_error("no echo");
+    const Stamp arrived = MonotonicNow();
+    unsigned char answer = 0;
+    [[maybe_unused]] const ssize_t count = read(device, &answer, 1);
+    trips.push_back(ToMs(arrived - sent));
+    std::this_thread::sleep_until(sent + kPassPeriod);
+  }
+  std::sort(trips.begin(), trips.end());
+  return trips[trips.size() / 2];
+}
+
+}  // namespace
+
+CheckPaceRun RunCheckPace(const Settings& settings, std::size_t lines) {
+  std::vector<std::unique_ptr<EchoLine>> far_ends;
+  std::vector<std::string> words = {"--passes=0"};
+  for (std::size_t i = 0; i < lines; ++i) {
+    far_ends.push_back(std::make_unique<EchoLine>(settings));
+    words.push_back(far_ends.back()->pty.SlavePath());
+  }
+  Files files;
+  ChildProcess check(CheckLaunch(settings, words, files.Input(), files.Report()));
+  const EchoLine floor_line(settings);
+  ChildProcess floor({{settings.floor_loop, "--read-echo"}, {}, floor_line.pty.Slave(), -1, false});
+  std::vector<Prober> probers;
+  for (const auto& far_end : far_ends) {
+    probers.push_back({&far_end->recorder, nullptr, check.Pid(), CpuScope::kOwn});
+  }
+  probers.push_back({&floor_line.recorder, nullptr, floor.Pid(), CpuScope::kOwn});
+  CheckPaceRun run;
+  run.lines = MeasureSteady(probers, settings);
+  run.floor = run.lines.back();
+  run.lines.pop_back();
+  floor.Signal(SIGTERM);
+  floor.WaitForExit(kEndTimeout);
+  // One process probes every line: its processor time is counted once, not once a line.
+  run.cpu_percent = run.lines.front().cpu_percent;
+  run.scheduled_percent = run.lines.front().scheduled_percent;
+  check.Signal(SIGTERM);
+  const auto status = check.WaitForExit(kEndTimeout);
+  run.ending = status ? DescribeWaitStatus(*status) : "did not end";
+  const std::string report = testing_support::ReadWholeFile(files.Path());
+  for (std::size_t at = report.find("\"short\":"); at != std::string::npos;
+       at = report.find("\"short\":", at + 1)) {
+    run.passes_not_sending +=
+        static_cast<std::size_t>(NumberAfter(report, "short", at).value_or(0) +
+                                 NumberAfter(report, "failure", at).value_or(0));
+  }
+  return run;
+}
+
+std::vector<double> TimeCheckStarts(const Settings& settings) {
+  std::vector<double> starts;
+  for (int start = 0; start < settings.starts; ++start) {
+    const EchoLine far_end(settings);
+    Files files;
+    ChildProcess check(CheckLaunch(settings, {"--passes=5", far_end.pty.SlavePath()}, files.Input(),
+                                   files.Report()));
+    if (!far_end.recorder.WaitForCount(1, kFirstProbeTimeout)) {
+      throw std::runtime_error("the check sent no probe");
+    }
+    starts.push_back(ToMs(*far_end.recorder.FirstTime() - check.ExecTime()));
+    check.WaitForExit(kEndTimeout);
+  }
+  return starts;
+}
+
+RoundTrips MeasureRoundTrips(const Settings& settings) {
+  RoundTrips trips;
+  trips.loopback_ms = ReportedRoundTrip(settings, "loopback");
+  const EchoLine checked(settings);
+  trips.pty_ms = ReportedRoundTrip(settings, checked.pty.SlavePath());
+  const EchoLine own(settings);
+  trips.own_pty_ms = OwnRoundTrip(own);
+  return trips;
+}
+
+}  // namespace bench

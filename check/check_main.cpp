@@ -1,0 +1,77 @@
+#include "check/check_main.h"
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "check/check_options.h"
+#include "check/check_run.h"
+#include "platform/dos/exit_chain.h"
+#include "platform/dos/open_line.h"
+#include "platform/dos/signals.h"
+#include "platform/dos/wait.h"
+
+namespace check {
+
+namespace {
+
+// The open lines, for the exit chain: however the process ends, each device gets its settings
+// back and is unlocked.
+std::vector<std::unique_ptr<line::Line>>* held_lines = nullptr;
+dos::ExitHandler saved_exit_handler = nullptr;
+
+void GiveLinesBack() {
+  dos::ExitChainHead() = saved_exit_handler;
+  if (held_lines != nullptr) held_lines->clear();
+}
+
+class HeldLines {
+ public:
+  HeldLines() {
+    held_lines = &lines_;
+    saved_exit_handler = dos::ExitChainHead();
+    dos::ExitChainHead() = GiveLinesBack;
+  }
+  ~HeldLines() {
+    if (dos::ExitChainHead() == GiveLinesBack) dos::ExitChainHead() = saved_exit_handler;
+    held_lines = nullptr;
+  }
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+
+  std::vector<std::unique_ptr<line::Line>>& Lines() { return lines_; }
+
+ private:
+  std::vector<std::unique_ptr<line::Line>> lines_;
+};
+
+}  // namespace
+
+platform::Result<int> CheckMain(const dos::PlatformOptions& platform_options,
+                                std::string_view name) {
+  const auto options = ParseCheckOptions(platform_options.program_arguments, platform_options.com);
+  if (!options) return platform::Refuse(options.Why());
+
+  // The handlers come first: a signal while the lines are being taken waits for the wait, and a
+  // crash gives back what was taken.
+  auto signals = dos::SignalPipe::Install();
+  if (!signals) return platform::Refuse(signals.Why());
+  HeldLines held;
+  for (const CheckLine& check_line : options.Value().lines) {
+    auto line = dos::OpenLine(check_line.choice, name);
+    if (!line) return platform::Refuse(line.Why());
+    held.Lines().push_back(std::move(line).Value());
+  }
+
+  // Passes are timed to the microsecond; the default timer slack of 50 us would show in every
+  // period.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  dos::Wait wait(*signals.Value());
+  return RunCheck(options.Value(), held.Lines(), wait, stdout,
+                  isatty(STDERR_FILENO) ? stderr : nullptr);
+}
+
+}  // namespace check

@@ -1,0 +1,153 @@
+#include "check/check_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace check {
+
+namespace {
+
+// Beyond any run anyone waits for (some 300 years), and far from the counters' limits.
+constexpr std::uint64_t kMostPasses = 1'000'000'000'000;
+
+std::string NameOf(const dos::LineChoice& choice) {
+  switch (choice.kind) {
+    case dos::LineKind::kLoopback:
+      return "loopback";
+    case dos::LineKind::kNone:
+      return "none";
+    case dos::LineKind::kDevice:
+      return choice.device;
+    case dos::LineKind::kRemote:
+      return choice.remote.text;
+  }
+  return choice.device;
+}
+
+std::optional<std::uint64_t> WholeNumber(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value > kMostPasses) return std::nullopt;
+  return value;
+}
+
+// Plain decimal seconds ("5", "0.5"), rounded up to whole passes.
+std::optional<std::uint64_t> PassesInSeconds(std::string_view text) {
+  if (text.empty() || !(text.front() >= '0' && text.front() <= '9')) return std::nullopt;
+  double seconds = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  // Less than a microsecond off a whole pass is that pass: 0.07 s is 7 passes, not 8.
+  const double passes = std::ceil(seconds * kPassesPerSecond - 1e-4);
+  if (!(passes >= 1) || passes > static_cast<double>(kMostPasses)) return std::nullopt;
+  return static_cast<std::uint64_t>(passes);
+}
+
+// The two ways to say how long the check runs, both counted in passes.
+struct LengthOption {
+  std::string_view name;
+  std::optional<std::uint64_t> (*passes)(std::string_view value);
+  std::string_view needs;
+};
+
+constexpr LengthOption kLengthOptions[] = {
+    {"--passes", WholeNumber, "a whole number of passes, 0 or more (0 runs until interrupted)"},
+    {"--seconds", PassesInSeconds, "a number of seconds above 0, such as 5 or 0.5"},
+};
+
+// The option `word` gives, with its value; nullptr when it is none of them.
+const LengthOption* LengthOptionOf(std::string_view word, std::string_view& value) {
+  for (const LengthOption& option : kLengthOptions) {
+    if (word.starts_with(option.name) && word.substr(option.name.size()).starts_with("=")) {
+      value = word.substr(option.name.size() + 1);
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+class Parser {
+ public:
+  std::optional<platform::Refusal> Word(const std::string& word) {
+    if (options_ended_ || !word.starts_with("-")) {
+      const auto choice = dos::ParseLine(word);
+      if (!choice) return platform::Refuse(choice.Why());
+      return Line(0, choice.Value());
+    }
+    std::string_view value;
+    if (word == "--") {
+      options_ended_ = true;
+    } else if (word == "--json") {
+      options_.json = true;
+    } else if (const LengthOption* option = LengthOptionOf(word, value)) {
+      const auto passes = option->passes(value);
+      if (!passes) {
+        return platform::Refuse("option " + std::string(option->name) + " needs " +
+                                std::string(option->needs) +
+                                (value.empty() ? "" : ", not " + std::string(value)) + ".");
+      }
+      return Length(*passes);
+    } else {
+      return platform::Refuse("unknown option " + word + "; see prostokat --help.");
+    }
+    return std::nullopt;
+  }
+
+  std::optional<platform::Refusal> Line(int com, const dos::LineChoice& choice) {
+    const std::string name = NameOf(choice);
+    if (name.empty()) {
+      return platform::Refuse("a line name is empty; name a device path, loopback or none.");
+    }
+    for (const CheckLine& line : options_.lines) {
+      if (line.name == name) {
+        return platform::Refuse("line " + name + " is named twice; name each line once.");
+      }
+    }
+    options_.lines.push_back({name, choice, com});
+    return std::nullopt;
+  }
+
+  platform::Result<CheckOptions> Finish() {
+    if (options_.lines.empty()) {
+      return platform::Refuse(
+          "--check needs a line to check: a device path, loopback or none, as "
+          "in prostokat --check /dev/ttyUSB0.");
+    }
+    return std::move(options_);
+  }
+
+ private:
+  std::optional<platform::Refusal> Length(std::uint64_t passes) {
+    if (length_given_) {
+      return platform::Refuse("give the length of the check once, by --passes or by --seconds.");
+    }
+    length_given_ = true;
+    options_.passes = passes;
+    return std::nullopt;
+  }
+
+  CheckOptions options_;
+  bool options_ended_ = false;
+  bool length_given_ = false;
+};
+
+}  // namespace
+
+platform::Result<CheckOptions> ParseCheckOptions(std::span<const std::string> arguments,
+                                                 std::span<const dos::LineChoice, 4> com) {
+  Parser parser;
+  for (std::size_t index = 0; index < com.size(); ++index) {
+    if (!com[index].given) continue;
+    if (auto refusal = parser.Line(static_cast<int>(index) + 1, com[index])) return *refusal;
+  }
+  for (const std::string& word : arguments) {
+    if (auto refusal = parser.Word(word)) return *refusal;
+  }
+  return parser.Finish();
+}
+
+}  // namespace check

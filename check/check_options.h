@@ -1,0 +1,42 @@
+#pragma once
+// The line check's own options, read from what the platform leaves of the command line after
+// taking out --check and the --comN= lines:
+//
+//   prostokat --check [--passes=N|--seconds=S] [--json] [--comN=LINE...] [LINE...]
+//
+// Every line is named once; the --comN= lines come first, in port order, then the others in the
+// order given.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "check/probe_timing.h"
+#include "platform/dos/command_line.h"
+#include "platform/result.h"
+
+namespace check {
+
+// One second; --seconds counts in passes too.
+inline constexpr std::uint64_t kDefaultPasses = kPassesPerSecond;
+
+struct CheckLine {
+  std::string name;  // as the report shows it: the device path, loopback or none
+  dos::LineChoice choice;
+  int com = 0;  // 1..4 when named by --comN=, 0 otherwise
+};
+
+struct CheckOptions {
+  std::vector<CheckLine> lines;
+  std::uint64_t passes = kDefaultPasses;  // 0: until interrupted
+  bool json = false;
+};
+
+// `arguments` holds the check's own words; `com` the platform's --comN= choices, of which only
+// those given on the command line are lines to check.
+platform::Result<CheckOptions> ParseCheckOptions(std::span<const std::string> arguments,
+                                                 std::span<const dos::LineChoice, 4> com);
+
+}  // namespace check

@@ -1,0 +1,98 @@
+#include "check/check_run.h"
+
+#include <sys/ioctl.h>
+
+#include "check/json_report.h"
+#include "check/outcome.h"
+#include "check/probe_timing.h"
+#include "check/status_line.h"
+#include "check/text_report.h"
+#include "check/usb_adapter.h"
+
+namespace check {
+
+namespace {
+
+// A pass that starts this late leaves the grid and starts one of its own from there, so that
+// its window is the whole 10 ms: a stall of the machine shifts the passes, never shortens one.
+constexpr auto kLateStart = std::chrono::milliseconds(2);
+
+constexpr std::size_t kDefaultWidth = 80;
+
+std::size_t TerminalWidth(std::FILE* terminal) {
+  winsize size{};
+  if (ioctl(fileno(terminal), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kDefaultWidth;
+  return size.ws_col;
+}
+
+LineRecord RecordFor(const CheckLine& line) {
+  LineRecord record;
+  record.name = line.name;
+  record.com = line.com;
+  if (line.choice.kind == dos::LineKind::kDevice) {
+    record.usb_adapter = UsbSerialAdapterOf(line.choice.device);
+  }
+  return record;
+}
+
+}  // namespace
+
+CheckRun::CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
+                   dos::Wait& wait, std::FILE* status)
+    : planned_(options.passes), wait_(wait), status_(status) {
+  // A request to end (Ctrl-C, SIGTERM, SIGHUP, any signal that would end the process) ends the
+  // passes, and the report still follows.
+  wait_.OnEndRequest([](int) {});
+  records_.reserve(options.lines.size());
+  for (const CheckLine& line : options.lines) records_.push_back(RecordFor(line));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    probers_.push_back(std::make_unique<LineProber>(*lines[i], records_[i]));
+    wait_.Watch(*probers_.back());
+  }
+}
+
+bool CheckRun::Run() {
+  bool ended_early = false;
+  std::uint64_t passes = 0;
+  dos::WaitClock::time_point slot = dos::WaitClock::now();
+  dos::WaitClock::time_point next_status = slot;
+  while (planned_ == 0 || passes < planned_) {
+    const dos::WaitClock::time_point start = dos::WaitClock::now();
+    if (start - slot > kLateStart) slot = start;
+    for (const auto& prober : probers_) prober->StartPass();
+    if (wait_.WaitUntil(slot + kProbeWait) != dos::Wait::Woke::kDeadline) {
+      ended_early = true;
+      break;
+    }
+    const dos::WaitClock::time_point end = dos::WaitClock::now();
+    for (const auto& prober : probers_) prober->EndPass();
+    ++passes;
+    slot += kPassPeriod;
+    if (status_ != nullptr && end >= next_status) {
+      ShowStatus(passes);
+      next_status = end + kStatusInterval;
+    }
+  }
+  for (const auto& prober : probers_) prober->ReadModemInputs();
+  if (status_ != nullptr) std::fputs(StatusLineUpdate("").c_str(), status_);
+  return !ended_early;
+}
+
+void CheckRun::ShowStatus(std::uint64_t passes) {
+  const std::string status = StatusLine(passes, planned_, records_, TerminalWidth(status_));
+  std::fputs(StatusLineUpdate(status).c_str(), status_);
+  std::fflush(status_);
+}
+
+int RunCheck(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
+             dos::Wait& wait, std::FILE* report, std::FILE* status) {
+  CheckRun run(options, lines, wait, status);
+  const bool interrupted = !run.Run();
+  const std::string text = options.json ? JsonReport(run.Records(), interrupted)
+                                        : TextReport(run.Records(), interrupted);
+  std::fputs(text.c_str(), report);
+  std::fflush(report);
+  return OutcomeOf(run.Records());
+}
+
+}  // namespace check

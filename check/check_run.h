@@ -1,0 +1,43 @@
+#pragma once
+// A whole check: every line probed side by side in the one wait, a pass every 10 ms on a fixed
+// grid, until the passes asked for are done or the run is asked to end; then the report.
+
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "check/check_options.h"
+#include "check/line_prober.h"
+#include "check/line_record.h"
+#include "platform/dos/wait.h"
+#include "platform/line/line.h"
+
+namespace check {
+
+class CheckRun {
+ public:
+  // `lines` are open, one for each of `options.lines` and in their order, and outlive the run.
+  // `status`: where the status line is kept up to date, nullptr for none.
+  CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
+           dos::Wait& wait, std::FILE* status);
+
+  // false when the run was asked to end before its last pass.
+  bool Run();
+  std::span<const LineRecord> Records() const { return records_; }
+
+ private:
+  void ShowStatus(std::uint64_t passes);
+
+  std::uint64_t planned_;
+  dos::Wait& wait_;
+  std::FILE* status_;
+  std::vector<LineRecord> records_;  // never resized after construction: probers point into it
+  std::vector<std::unique_ptr<LineProber>> probers_;
+};
+
+// Runs the check and prints its report on `report`; the exit code of the check.
+int RunCheck(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
+             dos::Wait& wait, std::FILE* report, std::FILE* status);
+
+}  // namespace check

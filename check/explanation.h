@@ -1,0 +1,20 @@
+#pragma once
+// The one sentence that says why a line got the verdicts it got, where its round trips tell:
+// a line whose answers come back after the probe's 10 ms is slow, not short. Its passes read as
+// short whenever their own answer is still on its way, and a USB adapter does exactly that with
+// its default latency timer of 16 ms.
+
+#include <optional>
+#include <string>
+
+#include "check/line_record.h"
+
+namespace check {
+
+// nullopt when no Short pass had its answer come after all.
+std::optional<std::string> Explanation(const LineRecord& record);
+
+// Where the latency timer of the USB serial adapter `adapter` (ttyUSB0) is set.
+std::string LatencyTimerFile(const std::string& adapter);
+
+}  // namespace check

@@ -1,0 +1,32 @@
+#pragma once
+// The report for scripts: one JSON object per line (JSON Lines), in the order the lines were
+// named. The field names are stable:
+//
+//   line             the line's name as given: device path, loopback or none
+//   com              1..4 when given by --comN=, else null
+//   passes           passes made
+//   interrupted      true when a signal ended the run before its last pass
+//   sending, short, failure   passes of each verdict
+//   first_verdict    "sending", "short" or "failure"; null after no pass
+//   changed_at_pass  the first pass whose verdict differs from the first one's, or null
+//   changed_to       that pass's verdict, or null
+//   answers          probes whose answer came back
+//   round_trip_ms    {"median", "p99", "max"} from the write to the answer, or null
+//   modem            {"cts", "dsr", "dcd", "ri"} as last read, or null where not reported
+//   explanation      the sentence the text report gives as "why", or null
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "check/line_record.h"
+
+namespace check {
+
+std::string JsonReport(std::span<const LineRecord> records, bool interrupted);
+
+// `text` as a JSON string, quotes included. Bytes that are not UTF-8 become U+FFFD, so that a
+// device name of odd bytes still gives a line every parser reads.
+std::string JsonString(std::string_view text);
+
+}  // namespace check

@@ -1,0 +1,37 @@
+#include "check/line_record.h"
+
+namespace check {
+
+namespace {
+
+std::size_t IndexOf(app::Verdict verdict) { return static_cast<std::size_t>(verdict); }
+
+}  // namespace
+
+std::string_view VerdictName(app::Verdict verdict) {
+  switch (verdict) {
+    case app::Verdict::kSending:
+      return "Sending";
+    case app::Verdict::kShort:
+      return "Short";
+    case app::Verdict::kFailure:
+      return "Failure";
+  }
+  return "Failure";
+}
+
+void VerdictTally::Add(app::Verdict verdict) {
+  ++counts_[IndexOf(verdict)];
+  ++passes_;
+  if (!first_) first_ = verdict;
+  if (!first_change_ && verdict != *first_) first_change_ = VerdictChange{passes_, verdict};
+  latest_ = verdict;
+}
+
+std::uint64_t VerdictTally::Of(app::Verdict verdict) const { return counts_[IndexOf(verdict)]; }
+
+bool VerdictTally::AllSending() const {
+  return passes_ > 0 && Of(app::Verdict::kSending) == passes_;
+}
+
+}  // namespace check

@@ -1,0 +1,57 @@
+#pragma once
+// What the check learns of one line over its passes: the verdict of every pass, counted, with
+// the first change; the round trips of its probes; and its modem inputs as last read.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/line_probe.h"
+#include "check/round_trips.h"
+#include "platform/line/line.h"
+
+namespace check {
+
+// The verdict's name in the report and on the status line.
+std::string_view VerdictName(app::Verdict verdict);
+
+struct VerdictChange {
+  std::uint64_t pass;  // counted from 1
+  app::Verdict to;
+};
+
+class VerdictTally {
+ public:
+  void Add(app::Verdict verdict);
+
+  std::uint64_t Passes() const { return passes_; }
+  std::uint64_t Of(app::Verdict verdict) const;
+  std::optional<app::Verdict> First() const { return first_; }
+  std::optional<app::Verdict> Latest() const { return latest_; }
+  // The first pass whose verdict differs from the first pass's.
+  std::optional<VerdictChange> FirstChange() const { return first_change_; }
+  // At least one pass, and every one of them Sending.
+  bool AllSending() const;
+
+ private:
+  std::array<std::uint64_t, 3> counts_{};
+  std::uint64_t passes_ = 0;
+  std::optional<app::Verdict> first_;
+  std::optional<app::Verdict> latest_;
+  std::optional<VerdictChange> first_change_;
+};
+
+struct LineRecord {
+  std::string name;
+  int com = 0;              // 1..4 when named by --comN=, 0 otherwise
+  std::string usb_adapter;  // the adapter's kernel name (ttyUSB0) when the line is one
+  VerdictTally verdicts;
+  RoundTrips round_trips;
+  // Short passes whose own probe was answered after all, later than the pass waited.
+  std::uint64_t short_passes_answered_late = 0;
+  std::optional<line::ModemStatus> modem;  // nullopt: the line does not report them
+};
+
+}  // namespace check

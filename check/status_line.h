@@ -1,0 +1,28 @@
+#pragma once
+// The one line kept up to date on standard error while it is a terminal, a few times a second:
+// the pass count and each line's latest verdict.
+//
+//   pass 57/100  loopback Sending  /dev/ttyUSB0 Short
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "check/line_record.h"
+
+namespace check {
+
+inline constexpr std::chrono::milliseconds kStatusInterval{250};
+
+// `planned` 0: until interrupted. Cut to fit `width` columns, one left free so that the terminal
+// never wraps it.
+std::string StatusLine(std::uint64_t pass, std::uint64_t planned,
+                       std::span<const LineRecord> records, std::size_t width);
+
+// What puts `status` on the terminal in place of the previous one: back to the start of the row,
+// the text, the rest of the row cleared. An empty `status` clears the row for the report.
+std::string StatusLineUpdate(const std::string& status);
+
+}  // namespace check

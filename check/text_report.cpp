@@ -1,0 +1,71 @@
+#include "check/text_report.h"
+
+#include "check/explanation.h"
+
+namespace check {
+
+namespace {
+
+using app::Verdict;
+
+std::string OnOff(bool on) { return on ? "on" : "off"; }
+
+std::string Header(const LineRecord& record) {
+  if (record.com == 0) return record.name;
+  return record.name + " (COM" + std::to_string(record.com) + ")";
+}
+
+std::string PassesText(const VerdictTally& verdicts, bool interrupted) {
+  return std::to_string(verdicts.Passes()) + (interrupted ? " (interrupted)" : "") + ": Sending " +
+         std::to_string(verdicts.Of(Verdict::kSending)) + ", Short " +
+         std::to_string(verdicts.Of(Verdict::kShort)) + ", Failure " +
+         std::to_string(verdicts.Of(Verdict::kFailure));
+}
+
+std::string VerdictText(const VerdictTally& verdicts) {
+  if (!verdicts.First()) return "none: no pass was made";
+  std::string text = std::string(VerdictName(*verdicts.First())) + " from pass 1";
+  if (const auto change = verdicts.FirstChange()) {
+    return text + ", " + std::string(VerdictName(change->to)) + " from pass " +
+           std::to_string(change->pass);
+  }
+  return text + ", unchanged";
+}
+
+std::string RoundTripText(const RoundTrips& trips) {
+  if (trips.Count() == 0) return "no answers";
+  return "median " + Milliseconds(*trips.Quantile(0.5), 3) + " ms, p99 " +
+         Milliseconds(*trips.Quantile(0.99), 3) + " ms, max " + Milliseconds(*trips.Max(), 3) +
+         " ms (" + std::to_string(trips.Count()) + " answers)";
+}
+
+std::string Row(const char* label, const std::string& text) {
+  std::string row = "  ";
+  row += label;
+  row.resize(14, ' ');
+  return row + text + "\n";
+}
+
+}  // namespace
+
+std::string ModemText(const std::optional<line::ModemStatus>& modem) {
+  if (!modem) return "not reported";
+  return "CTS " + OnOff(modem->cts) + ", DSR " + OnOff(modem->dsr) + ", DCD " +
+         OnOff(modem->carrier) + ", RI " + OnOff(modem->ring);
+}
+
+std::string TextReport(std::span<const LineRecord> records, bool interrupted) {
+  std::string report;
+  for (const LineRecord& record : records) {
+    if (!report.empty()) report += "\n";
+    report += Header(record) + "\n";
+    report += Row("passes", PassesText(record.verdicts, interrupted));
+    report += Row("verdict", VerdictText(record.verdicts));
+    report += Row("round trip", RoundTripText(record.round_trips));
+    report += Row("modem", ModemText(record.modem));
+    if (const auto why = Explanation(record)) report += Row("why", *why);
+  }
+  return report;
+}
+
+}  // namespace check

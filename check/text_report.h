@@ -1,0 +1,25 @@
+#pragma once
+// The report for people: one block per line, in the order the lines were named.
+//
+//   loopback
+//     passes      100: Sending 100, Short 0, Failure 0
+//     verdict     Sending from pass 1, unchanged
+//     round trip  median 1.042 ms, p99 1.046 ms, max 1.061 ms (100 answers)
+//     modem       CTS on, DSR on, DCD on, RI off
+//
+// and, where the round trips explain the verdicts, a line "why" with that sentence.
+
+#include <span>
+#include <string>
+
+#include "check/line_record.h"
+
+namespace check {
+
+// `interrupted`: the run was ended before its last pass.
+std::string TextReport(std::span<const LineRecord> records, bool interrupted);
+
+// "CTS on, DSR off, DCD off, RI off", or "not reported".
+std::string ModemText(const std::optional<line::ModemStatus>& modem);
+
+}  // namespace check

@@ -1,0 +1,23 @@
+# The layers of the tree and what the sources of each may include, by the included path: a
+# folder (ending in /) or a single file. Arrows point down only:
+#
+#   app      -> screen, serial, platform, and check/check_main.h for the binary's main, which
+#               hands the machine the line check beside the program
+#   check    -> platform, and app/line_probe.h for the verdict (never the screen)
+#   screen   -> platform
+#   serial   -> platform
+#   platform -> nothing above it
+#
+# An include without a folder ("version.h") is a generated header of the including target.
+# tests/, bench/ and fuzz/ stand outside the layers and may include what they test.
+set(PROSTOKAT_LAYERS
+    "app: app/ screen/ serial/ platform/ check/check_main.h"
+    "check: check/ platform/ app/line_probe.h"
+    "screen: screen/ platform/"
+    "serial: serial/ platform/"
+    "platform: platform/")
+
+# The program's own procedures stand on the platform alone: in angle brackets they include the
+# C++ standard library and nothing else (no C, POSIX, Linux or curses header, all of which end
+# in .h).
+set(PROSTOKAT_STANDARD_LIBRARY_ONLY app screen serial)

@@ -1,0 +1,25 @@
+#include "platform/dos/machine_wait.h"
+
+namespace dos {
+
+int ComPortWatch::WaitDescriptor() const { return machine_.ComLine(com_).WaitDescriptor(); }
+
+short ComPortWatch::WaitEvents() const { return machine_.WatchedEvents(com_); }
+
+std::optional<WaitClock::time_point> ComPortWatch::NextWakeTime() const {
+  return machine_.NextWakeTime(com_);
+}
+
+// The UART takes whatever the line holds, whichever event showed it.
+void ComPortWatch::Attend(short /*revents*/, WaitClock::time_point /*now*/) {
+  machine_.ServiceLine(com_);
+}
+
+MachineWait::MachineWait(pc::PcMachine& machine, SignalPipe& signals)
+    : ports_{ComPortWatch(machine, 1), ComPortWatch(machine, 2), ComPortWatch(machine, 3),
+             ComPortWatch(machine, 4)},
+      wait_(signals, [&machine] { machine.DeliverPendingInterrupt(); }) {
+  for (ComPortWatch& port : ports_) wait_.Watch(port);
+}
+
+}  // namespace dos

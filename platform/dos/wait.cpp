@@ -1,0 +1,175 @@
+#include "platform/dos/wait.h"
+
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/dos/delay_deadline.h"
+#include "platform/dos/signals.h"
+
+namespace dos {
+
+namespace {
+
+// Where each kind of descriptor sits in the poll set. A wait without keys polls -1 in the
+// terminal's place, which poll() passes over.
+constexpr std::size_t kSignalEntry = 0;
+constexpr std::size_t kKeyEntry = 1;
+constexpr std::size_t kFirstWatched = 2;
+
+timespec ToTimespec(Wait::Clock::duration duration) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds);
+  return {static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+}
+
+}  // namespace
+
+Wait::Wait(SignalPipe& signals, std::function<void()> instruction_boundary)
+    : signals_(signals), boundary_(std::move(instruction_boundary)), end_request_(EndOnSignal) {}
+
+void Wait::Watch(Watched& item) { watched_.push_back(&item); }
+
+void Wait::UseKeySource(KeySource& keys) { key_source_ = &keys; }
+
+void Wait::OnEndRequest(std::function<void(int signal_number)> handler) {
+  end_request_ = std::move(handler);
+}
+
+Wait::Woke Wait::WaitUntil(std::optional<Clock::time_point> deadline, Until until) {
+  for (;;) {
+    Boundary();
+    if (std::exchange(end_asked_, false)) return Woke::kEndAsked;
+    if (until == Until::kKeyOrDeadline && !keys_.empty()) return Woke::kKey;
+    if (deadline && Clock::now() >= *deadline) return CatchUp(*deadline);
+    if (key_source_ != nullptr) key_source_->Flush();
+    Sleep(EarliestWake(deadline));
+    const Clock::time_point woke = Clock::now();
+    SettleExpiredKeys(woke);
+    AttendDue(woke, woke);
+  }
+}
+
+// A wake-up that comes late loses nothing that was due before the deadline: it is taken in,
+// and its interrupt delivered, before the wait returns, as it would have been on time.
+Wait::Woke Wait::CatchUp(Clock::time_point deadline) {
+  AttendDue(deadline, Clock::now());
+  Boundary();
+  return Woke::kDeadline;
+}
+
+void Wait::DelayMs(std::uint16_t milliseconds) {
+  const Clock::time_point deadline = DelayDeadline(Clock::now(), last_deadline_, milliseconds);
+  const Woke woke = WaitUntil(deadline);
+  // A delay cut short has no end for the next one to follow.
+  last_deadline_ = woke == Woke::kDeadline ? std::optional(deadline) : std::nullopt;
+}
+
+bool Wait::KeyWaiting() {
+  Boundary();
+  SettleExpiredKeys(Clock::now());
+  return !keys_.empty();
+}
+
+std::uint8_t Wait::ReadKey() {
+  while (WaitUntil(std::nullopt, Until::kKeyOrDeadline) != Woke::kKey) {
+  }
+  const std::uint8_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void Wait::Boundary() {
+  if (boundary_) boundary_();
+}
+
+std::optional<Wait::Clock::time_point> Wait::EarliestWake(
+    std::optional<Clock::time_point> deadline) const {
+  std::optional<Clock::time_point> wake = deadline;
+  const auto consider = [&wake](std::optional<Clock::time_point> moment) {
+    if (moment && (!wake || *moment < *wake)) wake = moment;
+  };
+  if (key_source_ != nullptr) consider(key_source_->KeyDeadline());
+  for (const Watched* item : watched_) consider(item->NextWakeTime());
+  return wake;
+}
+
+void Wait::Sleep(std::optional<Clock::time_point> wake) {
+  CollectPolled();
+  timespec timeout{};
+  timespec* timeout_pointer = nullptr;
+  if (wake) {
+    timeout = ToTimespec(std::max(*wake - Clock::now(), Clock::duration::zero()));
+    timeout_pointer = &timeout;
+  }
+  const int ready = ppoll(fds_.data(), fds_.size(), timeout_pointer, nullptr);
+  if (ready <= 0) return;  // time is up, or a signal came in: both are looked at by the caller
+
+  const Clock::time_point woke = Clock::now();
+  if (fds_[kSignalEntry].revents != 0) HandleSignals();
+  if (fds_[kKeyEntry].revents != 0) ReadKeys();
+  for (std::size_t i = 0; i < polled_.size(); ++i) {
+    const short revents = fds_[kFirstWatched + i].revents;
+    if (revents != 0) polled_[i]->Attend(revents, woke);
+  }
+}
+
+void Wait::CollectPolled() {
+  fds_.clear();
+  polled_.clear();
+  fds_.push_back({signals_.ReadDescriptor(), POLLIN, 0});
+  fds_.push_back({key_source_ != nullptr ? key_source_->KeyDescriptor() : -1, POLLIN, 0});
+  for (Watched* item : watched_) {
+    const int descriptor = item->WaitDescriptor();
+    const short events = item->WaitEvents();
+    if (descriptor < 0 || events == 0) continue;
+    fds_.push_back({descriptor, events, 0});
+    polled_.push_back(item);
+  }
+}
+
+void Wait::HandleSignals() {
+  for (const int signal_number : signals_.Drain()) {
+    if (!IsResize(signal_number)) {
+      AskToEnd(signal_number);
+    } else if (key_source_ != nullptr) {
+      key_source_->Resized();
+    }
+  }
+}
+
+void Wait::ReadKeys() {
+  decoded_.clear();
+  const bool open = key_source_->ReadKeys(decoded_);
+  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+  if (open) return;
+  // The terminal went away: that ends a run as a hang-up would. Should the run go on, nothing
+  // more can come from it.
+  key_source_ = nullptr;
+  AskToEnd(SIGHUP);
+}
+
+void Wait::SettleExpiredKeys(Clock::time_point now) {
+  if (key_source_ == nullptr) return;
+  const auto key_deadline = key_source_->KeyDeadline();
+  if (!key_deadline || now < *key_deadline) return;
+  decoded_.clear();
+  key_source_->ExpireKeys(decoded_);
+  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+}
+
+void Wait::AttendDue(Clock::time_point due_by, Clock::time_point now) {
+  for (Watched* item : watched_) {
+    const auto wake = item->NextWakeTime();
+    if (wake && *wake <= due_by) item->Attend(0, now);
+  }
+}
+
+void Wait::AskToEnd(int signal_number) {
+  end_request_(signal_number);
+  end_asked_ = true;
+}
+
+}  // namespace dos

@@ -1,0 +1,148 @@
+#include "platform/line/com_port_client.h"
+
+namespace line {
+
+namespace {
+
+using telnet::Decoded;
+
+constexpr bool WeWillPerform(std::uint8_t option) {
+  return option == telnet::kBinary || option == telnet::kSuppressGoAhead ||
+         option == telnet::kComPortOption;
+}
+
+constexpr bool WeLetServerPerform(std::uint8_t option) {
+  return option == telnet::kBinary || option == telnet::kSuppressGoAhead;
+}
+
+}  // namespace
+
+void ComPortClient::Connect(std::vector<std::uint8_t>& out) {
+  decoder_.Reset();
+  ours_.fill(Side::kOff);
+  theirs_.fill(Side::kOff);
+  com_port_refused_ = false;
+  answers_ = {};
+  for (const std::uint8_t option : {telnet::kBinary, telnet::kSuppressGoAhead}) {
+    telnet::AppendNegotiation(telnet::kWill, option, out);
+    telnet::AppendNegotiation(telnet::kDo, option, out);
+    ours_[option] = Side::kAsked;
+    theirs_[option] = Side::kAsked;
+  }
+  telnet::AppendNegotiation(telnet::kWill, telnet::kComPortOption, out);
+  ours_[telnet::kComPortOption] = Side::kAsked;
+}
+
+std::size_t ComPortClient::Take(std::span<const std::uint8_t> in, std::span<std::uint8_t> data,
+                                std::vector<std::uint8_t>& out) {
+  std::size_t count = 0;
+  for (const std::uint8_t byte : in) {
+    const Decoded decoded = decoder_.Feed(byte);
+    switch (decoded.kind) {
+      case Decoded::Kind::kNothing:
+        break;
+      case Decoded::Kind::kData:
+        data[count++] = decoded.byte;  // never ahead of the byte just read
+        break;
+      case Decoded::Kind::kNegotiation:
+        TakeNegotiation(decoded.byte, decoded.option, out);
+        break;
+      case Decoded::Kind::kSubnegotiation:
+        if (decoded.option == telnet::kComPortOption) {
+          rfc2217::TakeServerMessage(decoder_.Subnegotiation(), answers_);
+        }
+        break;
+    }
+  }
+  return count;
+}
+
+void ComPortClient::Configure(const LineSettings& settings, std::vector<std::uint8_t>& out) {
+  settings_ = settings;
+  if (Agreed()) rfc2217::AppendLineSettings(settings_, out);
+}
+
+void ComPortClient::SetBreak(bool on, std::vector<std::uint8_t>& out) {
+  break_on_ = on;
+  if (Agreed()) {
+    rfc2217::AppendControl(on ? rfc2217::Control::kBreakOn : rfc2217::Control::kBreakOff, out);
+  }
+}
+
+void ComPortClient::SetModemControl(bool dtr, bool rts, std::vector<std::uint8_t>& out) {
+  modem_lines_ = ModemLines{dtr, rts};
+  if (Agreed()) SendModemLines(out);
+}
+
+ComPortClient::ComPort ComPortClient::ComPortState() const {
+  if (com_port_refused_) return ComPort::kRefused;
+  return Agreed() ? ComPort::kAgreed : ComPort::kOffered;
+}
+
+void ComPortClient::TakeNegotiation(std::uint8_t verb, std::uint8_t option,
+                                    std::vector<std::uint8_t>& out) {
+  switch (verb) {
+    case telnet::kDo:
+      return TakeDo(option, out);
+    case telnet::kDont:
+      return TakeDont(option, out);
+    case telnet::kWill:
+      return TakeWill(option, out);
+    case telnet::kWont:
+      return TakeWont(option, out);
+    default:
+      return;
+  }
+}
+
+// The replies follow the rule that keeps two parties from negotiating for ever: answer only a
+// request that changes something, and never answer an answer.
+void ComPortClient::TakeDo(std::uint8_t option, std::vector<std::uint8_t>& out) {
+  if (!WeWillPerform(option)) {
+    telnet::AppendNegotiation(telnet::kWont, option, out);
+    return;
+  }
+  if (ours_[option] == Side::kOn) return;
+  if (ours_[option] == Side::kOff) telnet::AppendNegotiation(telnet::kWill, option, out);
+  ours_[option] = Side::kOn;
+  if (option == telnet::kComPortOption) {
+    com_port_refused_ = false;
+    SendPortState(out);
+  }
+}
+
+void ComPortClient::TakeDont(std::uint8_t option, std::vector<std::uint8_t>& out) {
+  if (ours_[option] == Side::kOn) telnet::AppendNegotiation(telnet::kWont, option, out);
+  if (ours_[option] != Side::kOff && option == telnet::kComPortOption) com_port_refused_ = true;
+  ours_[option] = Side::kOff;
+}
+
+void ComPortClient::TakeWill(std::uint8_t option, std::vector<std::uint8_t>& out) {
+  if (!WeLetServerPerform(option)) {
+    telnet::AppendNegotiation(telnet::kDont, option, out);
+    return;
+  }
+  if (theirs_[option] == Side::kOff) telnet::AppendNegotiation(telnet::kDo, option, out);
+  theirs_[option] = Side::kOn;
+}
+
+void ComPortClient::TakeWont(std::uint8_t option, std::vector<std::uint8_t>& out) {
+  if (theirs_[option] == Side::kOn) telnet::AppendNegotiation(telnet::kDont, option, out);
+  theirs_[option] = Side::kOff;
+}
+
+void ComPortClient::SendPortState(std::vector<std::uint8_t>& out) const {
+  rfc2217::AppendLineSettings(settings_, out);
+  rfc2217::AppendControl(rfc2217::Control::kNoFlowControl, out);
+  if (modem_lines_) SendModemLines(out);
+  rfc2217::AppendControl(break_on_ ? rfc2217::Control::kBreakOn : rfc2217::Control::kBreakOff, out);
+}
+
+void ComPortClient::SendModemLines(std::vector<std::uint8_t>& out) const {
+  rfc2217::AppendControl(modem_lines_->dtr ? rfc2217::Control::kDtrOn : rfc2217::Control::kDtrOff,
+                         out);
+  rfc2217::AppendControl(modem_lines_->rts ? rfc2217::Control::kRtsOn : rfc2217::Control::kRtsOff,
+                         out);
+}
+
+}  // namespace line

@@ -1,0 +1,75 @@
+#pragma once
+// Our end of one telnet connection to a serial port server (ser2net's telnet(rfc2217) accepter,
+// a terminal server): which options we agree to, and the port's settings sent as COM-PORT-OPTION
+// messages. Pure: bytes from the server in, data bytes and our replies out; no socket.
+//
+// We offer BINARY and SUPPRESS-GO-AHEAD both ways and COM-PORT-OPTION as the client, and refuse
+// everything else. ECHO above all: a server echoing what we send would pass for a loopback.
+// Once the server agrees to COM-PORT-OPTION it gets the whole port state (speed, framing, no
+// flow control, DTR and RTS once the UART has set them, break) and after that every change.
+// The line is live once the server has answered SET-BAUDRATE: only then has it opened its
+// device. Answers to SET-CONTROL are not waited for, nor trusted: some servers never send them
+// for a device without modem lines, and report break-off as "on".
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/line/line.h"
+#include "platform/line/rfc2217.h"
+#include "platform/line/telnet_codec.h"
+
+namespace line {
+
+class ComPortClient {
+ public:
+  enum class ComPort { kOffered, kAgreed, kRefused };
+
+  // A new connection: forgets what the last one agreed and appends our opening offers. The port
+  // state set so far is kept, to be sent again once the server agrees.
+  void Connect(std::vector<std::uint8_t>& out);
+
+  // Bytes from the server. Data bytes go to `data`, which has room for `in.size()` bytes and may
+  // be `in` itself; replies are appended to `out`. Returns the number of data bytes.
+  std::size_t Take(std::span<const std::uint8_t> in, std::span<std::uint8_t> data,
+                   std::vector<std::uint8_t>& out);
+
+  void Configure(const LineSettings& settings, std::vector<std::uint8_t>& out);
+  void SetBreak(bool on, std::vector<std::uint8_t>& out);
+  void SetModemControl(bool dtr, bool rts, std::vector<std::uint8_t>& out);
+
+  ComPort ComPortState() const;
+  bool Live() const { return answers_.baud_rate.has_value(); }
+  const rfc2217::Answers& Answers() const { return answers_; }
+
+ private:
+  enum class Side : std::uint8_t { kOff, kAsked, kOn };
+  struct ModemLines {
+    bool dtr;
+    bool rts;
+  };
+
+  void TakeNegotiation(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& out);
+  void TakeDo(std::uint8_t option, std::vector<std::uint8_t>& out);
+  void TakeDont(std::uint8_t option, std::vector<std::uint8_t>& out);
+  void TakeWill(std::uint8_t option, std::vector<std::uint8_t>& out);
+  void TakeWont(std::uint8_t option, std::vector<std::uint8_t>& out);
+  void SendPortState(std::vector<std::uint8_t>& out) const;
+  void SendModemLines(std::vector<std::uint8_t>& out) const;
+  bool Agreed() const { return ours_[telnet::kComPortOption] == Side::kOn; }
+
+  telnet::Decoder decoder_;
+  std::array<Side, 256> ours_{};    // options we perform (WILL)
+  std::array<Side, 256> theirs_{};  // options the server performs (DO)
+  bool com_port_refused_ = false;
+  rfc2217::Answers answers_;
+
+  LineSettings settings_;
+  std::optional<ModemLines> modem_lines_;  // untouched until the UART first sets them
+  bool break_on_ = false;
+};
+
+}  // namespace line

@@ -1,0 +1,115 @@
+#include "check/check_options.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace check {
+namespace {
+
+using dos::LineKind;
+
+std::array<dos::LineChoice, 4> NoComLines() { return {}; }
+
+platform::Result<CheckOptions> Parse(std::vector<std::string> arguments,
+                                     std::array<dos::LineChoice, 4> com = NoComLines()) {
+  return ParseCheckOptions(arguments, com);
+}
+
+TEST(CheckOptions, OneSecondOfPassesUnlessTold) {
+  const auto options = Parse({"loopback"});
+  ASSERT_TRUE(options) << options.Why();
+  EXPECT_EQ(options->passes, 100u);
+  EXPECT_FALSE(options->json);
+}
+
+TEST(CheckOptions, TheLengthInPassesOrInSeconds) {
+  const struct {
+    const char* option;
+    std::uint64_t passes;
+  } cases[] = {
+      {"--passes=1", 1},        {"--passes=250", 250}, {"--passes=0", 0},  // 0: until interrupted
+      {"--seconds=2", 200},     {"--seconds=0.5", 50}, {"--seconds=0.001", 1},
+      {"--seconds=1.234", 124}, {"--seconds=0.07", 7}, {"--passes=007", 7},
+  };
+  for (const auto& c : cases) {
+    const auto options = Parse({c.option, "none"});
+    ASSERT_TRUE(options) << c.option << ": " << options.Why();
+    EXPECT_EQ(options->passes, c.passes) << c.option;
+  }
+}
+
+TEST(CheckOptions, ComLinesComeFirstInPortOrderThenTheOthersAsGiven) {
+  std::array<dos::LineChoice, 4> com{};
+  com[2] = dos::ParseLine("/dev/pts/9").Value();
+  com[0] = dos::ParseLine("loopback").Value();
+  com[1] = {LineKind::kDevice, "/dev/ttyS1", {}, false};  // a default, not named: not checked
+  const auto options = Parse({"/dev/ttyUSB1", "--json", "none", "/dev/ttyUSB0"}, com);
+  ASSERT_TRUE(options) << options.Why();
+  EXPECT_TRUE(options->json);
+  std::vector<std::string> names;
+  std::vector<int> ports;
+  for (const CheckLine& line : options->lines) {
+    names.push_back(line.name);
+    ports.push_back(line.com);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"loopback", "/dev/pts/9", "/dev/ttyUSB1", "none",
+                                             "/dev/ttyUSB0"}));
+  EXPECT_EQ(ports, (std::vector<int>{1, 3, 0, 0, 0}));
+  EXPECT_EQ(options->lines[0].choice.kind, LineKind::kLoopback);
+  EXPECT_EQ(options->lines[3].choice.kind, LineKind::kNone);
+  EXPECT_EQ(options->lines[4].choice.device, "/dev/ttyUSB0");
+}
+
+TEST(CheckOptions, AfterADoubleDashEveryWordIsALine) {
+  const auto options = Parse({"--", "-odd-name", "--json"});
+  ASSERT_TRUE(options) << options.Why();
+  ASSERT_EQ(options->lines.size(), 2u);
+  EXPECT_EQ(options->lines[0].name, "-odd-name");
+  EXPECT_EQ(options->lines[1].name, "--json");
+  EXPECT_FALSE(options->json);
+}
+
+TEST(CheckOptions, RefusesWithOneSentenceNamingWhatIsWrong) {
+  std::array<dos::LineChoice, 4> com_loopback{};
+  com_loopback[1] = dos::ParseLine("loopback").Value();
+  const struct {
+    std::vector<std::string> arguments;
+    std::array<dos::LineChoice, 4> com;
+    const char* named;
+  } cases[] = {
+      {{"--bogus", "loopback"}, NoComLines(), "unknown option --bogus"},
+      {{"-2", "loopback"}, NoComLines(), "unknown option -2"},
+      {{"/dev/ttyUSB0", "loopback", "/dev/ttyUSB0"}, NoComLines(), "/dev/ttyUSB0 is named twice"},
+      {{"loopback"}, com_loopback, "loopback is named twice"},
+      {{"none", "none"}, NoComLines(), "none is named twice"},
+      {{"--passes=-1", "loopback"}, NoComLines(), "not -1"},
+      {{"--passes=abc", "loopback"}, NoComLines(), "--passes"},
+      {{"--passes=", "loopback"}, NoComLines(), "--passes"},
+      {{"--passes=1.5", "loopback"}, NoComLines(), "--passes"},
+      {{"--passes=99999999999999999999", "loopback"}, NoComLines(), "--passes"},
+      {{"--seconds=abc", "loopback"}, NoComLines(), "not abc"},
+      {{"--seconds=0", "loopback"}, NoComLines(), "above 0"},
+      {{"--seconds=-1", "loopback"}, NoComLines(), "--seconds"},
+      {{"--seconds=1e3", "loopback"}, NoComLines(), "--seconds"},
+      {{"--seconds=nan", "loopback"}, NoComLines(), "--seconds"},
+      {{"--passes=5", "--seconds=1", "loopback"}, NoComLines(), "once"},
+      {{"--passes=5", "--passes=6", "loopback"}, NoComLines(), "once"},
+      {{"--json"}, NoComLines(), "needs a line"},
+      {{}, NoComLines(), "needs a line"},
+      {{""}, NoComLines(), "empty"},
+  };
+  for (const auto& c : cases) {
+    const auto options = Parse(c.arguments, c.com);
+    ASSERT_FALSE(options) << testing::PrintToString(c.arguments);
+    const std::string& why = options.Why();
+    EXPECT_NE(why.find(c.named), std::string::npos) << why;
+    EXPECT_TRUE(why.ends_with(".")) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+  }
+}
+
+}  // namespace
+}  // namespace check

@@ -1,0 +1,141 @@
+// The check's passes over real lines: the loopback plug, no line, and ptys whose far end the
+// test holds, all in one wait.
+
+#include "check/check_run.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/dos/signals.h"
+#include "platform/dos/wait.h"
+#include "platform/line/host_serial_line.h"
+#include "platform/line/loopback_plug.h"
+#include "platform/line/no_line.h"
+#include "tests/support/far_end.h"
+
+namespace check {
+namespace {
+
+using app::Verdict;
+using testing_support::FarEnd;
+
+std::string ReadAll(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char buffer[4096];
+  std::size_t length;
+  while ((length = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, length);
+  std::fclose(file);
+  return text;
+}
+
+class CheckRunTest : public testing::Test {
+ protected:
+  // The line named `name`, opened as the check opens it.
+  void AddLine(const std::string& name) {
+    const dos::LineChoice choice = dos::ParseLine(name).Value();
+    options.lines.push_back({name, choice, 0});
+    if (choice.kind == dos::LineKind::kLoopback) {
+      lines.push_back(std::make_unique<line::LoopbackPlug>());
+    } else if (choice.kind == dos::LineKind::kNone) {
+      lines.push_back(std::make_unique<line::NoLine>());
+    } else {
+      auto device = line::HostSerialLine::Open(name);
+      ASSERT_TRUE(device) << device.Why();
+      lines.push_back(std::move(device).Value());
+    }
+  }
+
+  std::unique_ptr<dos::SignalPipe> signals = dos::SignalPipe::Install().Value();
+  dos::Wait wait{*signals};
+  CheckOptions options;
+  std::vector<std::unique_ptr<line::Line>> lines;
+};
+
+TEST_F(CheckRunTest, EveryLineGetsTheVerdictOfWhatItsFarEndDoes) {
+  FarEnd echo(FarEnd::Mode::kEcho);
+  FarEnd silent(FarEnd::Mode::kSilent);
+  FarEnd zeros(FarEnd::Mode::kZeros);
+  AddLine("loopback");
+  AddLine("none");
+  AddLine(echo.DevicePath());
+  AddLine(silent.DevicePath());
+  AddLine(zeros.DevicePath());
+  options.passes = 20;
+  CheckRun run(options, lines, wait, nullptr);
+  EXPECT_TRUE(run.Run());
+
+  // The plug and the silent ends give their verdict in every pass whatever the load; a far end
+  // that answers gives its own in every pass it is scheduled in time for, and no other.
+  const struct {
+    Verdict verdict;
+    bool every_pass;
+    bool answers;
+  } expected[] = {{Verdict::kSending, true, true},
+                  {Verdict::kShort, true, false},
+                  {Verdict::kSending, false, true},
+                  {Verdict::kShort, true, false},
+                  {Verdict::kFailure, false, true}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const LineRecord& record = run.Records()[i];
+    const VerdictTally& verdicts = record.verdicts;
+    EXPECT_EQ(verdicts.Passes(), 20u) << record.name;
+    const std::uint64_t own = verdicts.Of(expected[i].verdict);
+    const std::uint64_t late =
+        expected[i].verdict == Verdict::kShort ? 0 : verdicts.Of(Verdict::kShort);
+    EXPECT_EQ(own + late, 20u) << record.name;
+    EXPECT_GE(own, expected[i].every_pass ? 20u : 1u) << record.name;
+    EXPECT_EQ(record.round_trips.Count() > 0, expected[i].answers) << record.name;
+  }
+  EXPECT_TRUE(silent.WaitForReceived(20, std::chrono::seconds(10)));
+  EXPECT_EQ(silent.Received(), std::string(20, '\x55')) << "one probe a pass";
+}
+
+TEST_F(CheckRunTest, TheLoopbackPlugAnswersAfterItsWireTimeAndReportsItsModemInputs) {
+  AddLine("loopback");
+  AddLine("none");
+  options.passes = 5;
+  CheckRun run(options, lines, wait, nullptr);
+  ASSERT_TRUE(run.Run());
+  const LineRecord& loopback = run.Records()[0];
+  ASSERT_EQ(loopback.round_trips.Count(), 5u);
+  // Ten bit times at 9600 bit/s: never sooner, and within the pass.
+  EXPECT_GE(*loopback.round_trips.Quantile(0), std::chrono::microseconds(1041));
+  EXPECT_LT(*loopback.round_trips.Max(), std::chrono::milliseconds(10));
+  // DTR and RTS are up, as the screen program's driver leaves them, and the plug loops them.
+  EXPECT_EQ(loopback.modem,
+            (line::ModemStatus{.cts = true, .dsr = true, .ring = false, .carrier = true}));
+  EXPECT_FALSE(run.Records()[1].modem) << "no line reports nothing";
+}
+
+TEST_F(CheckRunTest, AnEndAskedForStopsThePassesAndTheReportTellsSo) {
+  FarEnd echo(FarEnd::Mode::kEcho);
+  AddLine(echo.DevicePath());
+  options.passes = 0;  // until interrupted
+  std::thread interrupter([&] {
+    echo.WaitForReceived(5, std::chrono::seconds(10));
+    kill(getpid(), SIGINT);
+  });
+  std::FILE* report = std::tmpfile();
+  const int code = RunCheck(options, lines, wait, report, nullptr);
+  interrupter.join();
+  EXPECT_EQ(code, 0) << "every pass made was Sending";
+  const std::string printed = ReadAll(report);
+  EXPECT_NE(printed.find(" (interrupted): Sending "), std::string::npos) << printed;
+}
+
+TEST_F(CheckRunTest, AnEndAskedForBeforeTheFirstPassLeavesNoPassAndExitCodeOne) {
+  AddLine("loopback");
+  raise(SIGTERM);
+  std::FILE* report = std::tmpfile();
+  options.json = true;
+  EXPECT_EQ(RunCheck(options, lines, wait, report, nullptr), 1);
+  const std::string printed = ReadAll(report);
+  EXPECT_NE(printed.find("\"passes\":0,\"interrupted\":true"), std::string::npos) << printed;
+}
+
+}  // namespace
+}  // namespace check

@@ -1,0 +1,174 @@
+// The explanation, the text and JSON reports and the status line, from records built by hand.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "check/explanation.h"
+#include "check/json_report.h"
+#include "check/status_line.h"
+#include "check/text_report.h"
+
+namespace check {
+namespace {
+
+using app::Verdict;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+LineRecord Record(const std::string& name, const std::vector<Verdict>& verdicts,
+                  const std::vector<microseconds>& round_trips) {
+  LineRecord record;
+  record.name = name;
+  for (const Verdict verdict : verdicts) record.verdicts.Add(verdict);
+  for (const microseconds trip : round_trips) record.round_trips.Add(trip);
+  return record;
+}
+
+// An echo 15 ms late: the first pass finds nothing, every later one the answer to the one before.
+LineRecord SlowEcho(const std::string& name) {
+  std::vector<Verdict> verdicts(100, Verdict::kSending);
+  verdicts[0] = Verdict::kShort;
+  LineRecord record = Record(name, verdicts, std::vector<microseconds>(99, microseconds(15'020)));
+  record.short_passes_answered_late = 1;
+  return record;
+}
+
+LineRecord Loopback() {
+  LineRecord record = Record("loopback", std::vector<Verdict>(100, Verdict::kSending),
+                             std::vector<microseconds>(100, microseconds(1042)));
+  record.com = 1;
+  record.modem = line::ModemStatus{.cts = true, .dsr = true, .ring = false, .carrier = true};
+  return record;
+}
+
+TEST(Explanation, ALineAnsweringAfterTheWindowIsSlowNotShort) {
+  LineRecord adapter = SlowEcho("/dev/ttyUSB3");
+  adapter.usb_adapter = "ttyUSB3";
+  const auto why = Explanation(adapter);
+  ASSERT_TRUE(why);
+  EXPECT_TRUE(why->starts_with("Slow, not short: 1 Short pass had its answer come back later"))
+      << *why;
+  EXPECT_NE(why->find("15.0 ms"), std::string::npos) << *why;
+  EXPECT_NE(why->find("write 1 to /sys/bus/usb-serial/devices/ttyUSB3/latency_timer."),
+            std::string::npos)
+      << *why;
+
+  const auto pty_why = Explanation(SlowEcho("/dev/pts/4"));
+  ASSERT_TRUE(pty_why);
+  EXPECT_NE(pty_why->find("/sys/bus/usb-serial/devices/"), std::string::npos) << *pty_why;
+  EXPECT_NE(pty_why->find("latency_timer"), std::string::npos) << *pty_why;
+}
+
+TEST(Explanation, NothingToExplainWhenNoShortPassWasAnsweredLate) {
+  EXPECT_FALSE(Explanation(Loopback()));
+  EXPECT_FALSE(Explanation(Record("none", {Verdict::kShort, Verdict::kShort}, {})));
+  // Silent first, then answering; one answer late, but for a pass that got it in time anyway.
+  EXPECT_FALSE(Explanation(
+      Record("/dev/pts/2", {Verdict::kShort, Verdict::kSending}, {microseconds(10'030)})));
+}
+
+TEST(Explanation, CountsTheShortPassesAnsweredLate) {
+  LineRecord record = SlowEcho("/dev/pts/5");
+  record.short_passes_answered_late = 3;
+  const auto why = Explanation(record);
+  ASSERT_TRUE(why);
+  EXPECT_TRUE(
+      why->starts_with("Slow, not short: 3 Short passes had their answers come back "
+                       "later than the 10 ms a pass waits (up to 15.0 ms after the probe)"))
+      << *why;
+}
+
+TEST(TextReport, OneBlockPerLineInTheOrderNamed) {
+  const std::vector<LineRecord> records = {Loopback(), SlowEcho("/dev/pts/4"),
+                                           Record("none", {}, {})};
+  const std::string report = TextReport(records, false);
+  const std::string loopback_block =
+      "loopback (COM1)\n"
+      "  passes      100: Sending 100, Short 0, Failure 0\n"
+      "  verdict     Sending from pass 1, unchanged\n"
+      "  round trip  median 1.042 ms, p99 1.042 ms, max 1.042 ms (100 answers)\n"
+      "  modem       CTS on, DSR on, DCD on, RI off\n"
+      "\n";
+  EXPECT_TRUE(report.starts_with(loopback_block)) << report;
+  const std::string slow_block = report.substr(loopback_block.size());
+  EXPECT_TRUE(
+      slow_block.starts_with("/dev/pts/4\n"
+                             "  passes      100: Sending 99, Short 1, Failure 0\n"
+                             "  verdict     Short from pass 1, Sending from pass 2\n"
+                             "  round trip  median 15."))
+      << slow_block;
+  EXPECT_NE(slow_block.find("  modem       not reported\n  why         Slow, not short:"),
+            std::string::npos)
+      << slow_block;
+  EXPECT_TRUE(
+      report.ends_with("none\n"
+                       "  passes      0: Sending 0, Short 0, Failure 0\n"
+                       "  verdict     none: no pass was made\n"
+                       "  round trip  no answers\n"
+                       "  modem       not reported\n"))
+      << report;
+  EXPECT_NE(TextReport(records, true).find("  passes      100 (interrupted): "), std::string::npos);
+}
+
+TEST(ModemText, EachInputByItsName) {
+  EXPECT_EQ(ModemText(std::nullopt), "not reported");
+  EXPECT_EQ(ModemText(line::ModemStatus{.cts = false, .dsr = true, .ring = true, .carrier = false}),
+            "CTS off, DSR on, DCD off, RI on");
+}
+
+TEST(JsonReport, OneObjectPerLineWithTheDocumentedFields) {
+  const std::vector<LineRecord> records = {Loopback(), SlowEcho("/dev/pts/4")};
+  const std::string report = JsonReport(records, false);
+  const std::string loopback_object =
+      "{\"line\":\"loopback\",\"com\":1,\"passes\":100,\"interrupted\":false,\"sending\":100,"
+      "\"short\":0,\"failure\":0,\"first_verdict\":\"sending\",\"changed_at_pass\":null,"
+      "\"changed_to\":null,\"answers\":100,"
+      "\"round_trip_ms\":{\"median\":1.042,\"p99\":1.042,\"max\":1.042},"
+      "\"modem\":{\"cts\":true,\"dsr\":true,\"dcd\":true,\"ri\":false},\"explanation\":null}\n";
+  EXPECT_TRUE(report.starts_with(loopback_object)) << report;
+  const std::string slow_object = report.substr(loopback_object.size());
+  EXPECT_TRUE(slow_object.starts_with("{\"line\":\"/dev/pts/4\",\"com\":null,")) << slow_object;
+  EXPECT_NE(slow_object.find("\"first_verdict\":\"short\",\"changed_at_pass\":2,"
+                             "\"changed_to\":\"sending\",\"answers\":99,"),
+            std::string::npos)
+      << slow_object;
+  EXPECT_NE(slow_object.find("\"modem\":null,\"explanation\":\"Slow, not short:"),
+            std::string::npos)
+      << slow_object;
+  EXPECT_TRUE(slow_object.ends_with("\"}\n")) << slow_object;
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2);
+}
+
+TEST(JsonString, EscapesWhatJsonMustAndReplacesBytesThatAreNotUtf8) {
+  const struct {
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"/dev/ttyUSB0", "\"/dev/ttyUSB0\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"tab\tnl\n\x1b[2J", "\"tab\\u0009nl\\u000a\\u001b[2J\""},
+      {"/dev/serial/by-id/usb-Zażółć", "\"/dev/serial/by-id/usb-Zażółć\""},
+      {"bad\xff\xc3", "\"bad\\ufffd\\ufffd\""},
+      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},             // an overlong slash
+      {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a UTF-16 surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
+}
+
+TEST(StatusLine, PassCountAndEachLineLatestVerdictCutToTheTerminal) {
+  std::vector<LineRecord> records = {Loopback(), Record("/dev/pts/4", {Verdict::kShort}, {}),
+                                     Record("none", {}, {})};
+  EXPECT_EQ(StatusLine(57, 100, records, 80),
+            "pass 57/100  loopback Sending  /dev/pts/4 Short  none -");
+  EXPECT_EQ(StatusLine(57, 0, records, 80), "pass 57  loopback Sending  /dev/pts/4 Short  none -");
+  EXPECT_EQ(StatusLine(57, 100, records, 21), "pass 57/100  loopbac");
+  records[0].name = "łącze";
+  // "pass 1/100  ł" is 14 bytes: cut at 15, the second letter would lose half of itself.
+  EXPECT_EQ(StatusLine(1, 100, records, 16), "pass 1/100  ł");
+  EXPECT_EQ(StatusLineUpdate("pass 1"), "\rpass 1\x1b[K");
+}
+
+}  // namespace
+}  // namespace check

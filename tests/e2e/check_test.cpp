@@ -1,0 +1,241 @@
+// The line check run as the real binary with no terminal at all (standard input from /dev/null,
+// standard output and error into pipes), on ptys whose far end the test holds, the loopback
+// plug and no line. The JSON report is read with a real parser.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/direct_run.h"
+#include "tests/support/far_end.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::DirectRun;
+using testing_support::FarEnd;
+using testing_support::RunProstokatDirectly;
+using testing_support::Stdio;
+
+DirectRun RunCheck(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "--check");
+  return RunProstokatDirectly(arguments, Stdio::kPipes, 60s);
+}
+
+// One object for each line of the JSON report.
+std::vector<nlohmann::json> ParseReport(const std::string& report) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(report);
+  std::string text;
+  while (std::getline(in, text)) lines.push_back(nlohmann::json::parse(text));
+  return lines;
+}
+
+std::uint64_t Count(const nlohmann::json& line, const char* verdict) {
+  return line.at(verdict).get<std::uint64_t>();
+}
+
+struct VerdictCase {
+  const char* name;
+  std::optional<FarEnd::Mode> far_end;  // nullopt: the line is `line` itself
+  const char* line;
+  const char* verdict;
+  // The plug and the silent ends give their verdict in every pass whatever the machine's load;
+  // a far end that answers does in every pass it is scheduled in time for.
+  bool every_pass;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
+
+class CheckVerdict : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(CheckVerdict, EachKindOfLineGetsItsVerdictAndTheExitCodeFollows) {
+  const VerdictCase& c = GetParam();
+  std::optional<FarEnd> far_end;
+  if (c.far_end) far_end.emplace(*c.far_end);
+  const std::string name = far_end ? far_end->DevicePath() : c.line;
+  const DirectRun run = RunCheck({"--passes=30", "--json", name});
+
+  EXPECT_EQ(run.standard_error, "") << "no terminal, no status line";
+  const auto report = ParseReport(run.standard_output);
+  ASSERT_EQ(report.size(), 1u) << run.standard_output;
+  const nlohmann::json& line = report[0];
+  EXPECT_EQ(line.at("line"), name);
+  EXPECT_EQ(line.at("passes"), 30);
+  EXPECT_EQ(line.at("interrupted"), false);
+  const std::uint64_t own = Count(line, c.verdict);
+  const std::uint64_t late = std::string(c.verdict) == "short" ? 0 : Count(line, "short");
+  EXPECT_EQ(own + late, 30u) << line.dump();
+  EXPECT_GE(own, c.every_pass ? 30u : 1u) << line.dump();
+  EXPECT_EQ(run.exit_status, Count(line, "sending") == 30 ? 0 : 1) << line.dump();
+  if (c.every_pass) {
+    EXPECT_EQ(run.exit_status, std::string(c.verdict) == "sending" ? 0 : 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, CheckVerdict,
+    testing::Values(VerdictCase{"EchoingPty", FarEnd::Mode::kEcho, "", "sending", false},
+                    VerdictCase{"SilentPty", FarEnd::Mode::kSilent, "", "short", true},
+                    VerdictCase{"ZerosPty", FarEnd::Mode::kZeros, "", "failure", false},
+                    VerdictCase{"Loopback", std::nullopt, "loopback", "sending", true},
+                    VerdictCase{"None", std::nullopt, "none", "short", true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Check, SeveralLinesAtOnceReportInTheOrderNamedAndOneFailingLineMakesItOne) {
+  FarEnd echo(FarEnd::Mode::kEcho);
+  FarEnd silent(FarEnd::Mode::kSilent);
+  FarEnd zeros(FarEnd::Mode::kZeros);
+  const DirectRun run = RunCheck({"--json", "--passes=40", "--com2=loopback", echo.DevicePath(),
+                                  silent.DevicePath(), zeros.DevicePath(), "none"});
+  EXPECT_EQ(run.exit_status, 1);
+  const auto report = ParseReport(run.standard_output);
+  ASSERT_EQ(report.size(), 5u) << run.standard_output;
+  const std::vector<std::string> names = {"loopback", echo.DevicePath(), silent.DevicePath(),
+                                          zeros.DevicePath(), "none"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(report[i].at("line"), names[i]);
+    EXPECT_EQ(report[i].at("passes"), 40);
+  }
+  EXPECT_EQ(report[0].at("com"), 2);
+  EXPECT_TRUE(report[1].at("com").is_null());
+  EXPECT_EQ(Count(report[0], "sending"), 40u);
+  EXPECT_GE(Count(report[1], "sending"), 1u);
+  EXPECT_EQ(Count(report[2], "short"), 40u);
+  EXPECT_GE(Count(report[3], "failure"), 1u);
+  EXPECT_EQ(Count(report[4], "short"), 40u);
+  // Every line was probed once a pass, side by side.
+  EXPECT_TRUE(silent.WaitForReceived(40, 5s));
+  EXPECT_EQ(silent.Received(), std::string(40, '\x55'));
+}
+
+TEST(Check, TheJsonReportHasEveryDocumentedField) {
+  const DirectRun run = RunCheck({"--json", "--passes=10", "loopback", "none"});
+  const auto report = ParseReport(run.standard_output);
+  ASSERT_EQ(report.size(), 2u) << run.standard_output;
+  const nlohmann::json& loopback = report[0];
+  for (const char* field :
+       {"line", "com", "passes", "interrupted", "sending", "short", "failure", "first_verdict",
+        "changed_at_pass", "changed_to", "answers", "round_trip_ms", "modem", "explanation"}) {
+    EXPECT_TRUE(loopback.contains(field)) << field;
+  }
+  EXPECT_EQ(loopback.at("first_verdict"), "sending");
+  EXPECT_EQ(loopback.at("answers"), 10);
+  const nlohmann::json& trip = loopback.at("round_trip_ms");
+  // The plug's wire time at 9600 8N1: ten bit times.
+  for (const char* figure : {"median", "p99", "max"}) {
+    EXPECT_NEAR(trip.at(figure).get<double>(), 1.042, 0.01) << figure;
+  }
+  EXPECT_EQ(loopback.at("modem"),
+            nlohmann::json::parse(R"({"cts":true,"dsr":true,"dcd":true,"ri":false})"));
+  const nlohmann::json& none = report[1];
+  EXPECT_EQ(none.at("first_verdict"), "short");
+  EXPECT_TRUE(none.at("round_trip_ms").is_null());
+  EXPECT_TRUE(none.at("modem").is_null());
+  EXPECT_TRUE(none.at("explanation").is_null());
+}
+
+TEST(Check, TheTextReportIsOneBlockPerLine) {
+  FarEnd echo(FarEnd::Mode::kEcho);
+  const DirectRun run = RunCheck({"--passes=10", "--com1=loopback", echo.DevicePath()});
+  EXPECT_TRUE(
+      run.standard_output.starts_with("loopback (COM1)\n"
+                                      "  passes      10: Sending 10, Short 0, Failure 0\n"
+                                      "  verdict     Sending from pass 1, unchanged\n"
+                                      "  round trip  median 1.04"))
+      << run.standard_output;
+  EXPECT_NE(run.standard_output.find("\n\n" + echo.DevicePath() + "\n  passes      10: "),
+            std::string::npos)
+      << run.standard_output;
+  EXPECT_NE(run.standard_output.find("  modem       not reported\n"), std::string::npos)
+      << "a pty has no modem lines";
+}
+
+TEST(Check, AFarEndThatStartsAnsweringAfterHalfASecondIsReportedAtThatPass) {
+  FarEnd far_end(FarEnd::Mode::kSilent);
+  std::jthread wake_up([&] {
+    if (!far_end.WaitForReceived(1, 30s)) return;
+    // The first probe came at the check's start. Probe 51 goes out half a second later and
+    // probe 50 10 ms sooner: answering from halfway between leaves no doubt which comes first.
+    std::this_thread::sleep_until(far_end.ReceiveTimes().front() + 495ms);
+    far_end.SetMode(FarEnd::Mode::kEcho);
+  });
+  const DirectRun run = RunCheck({"--json", "--passes=150", far_end.DevicePath()});
+  wake_up.join();
+  EXPECT_EQ(run.exit_status, 1);
+  const auto report = ParseReport(run.standard_output);
+  ASSERT_EQ(report.size(), 1u) << run.standard_output;
+  const nlohmann::json& line = report[0];
+  EXPECT_EQ(line.at("first_verdict"), "short");
+  EXPECT_EQ(line.at("changed_to"), "sending");
+  // Pass 51 on time; on a loaded machine a late pass shifts the check's grid later (the change
+  // comes sooner) and a late far end answers later (it comes later), each by a pass per 10 ms.
+  const auto changed_at = line.at("changed_at_pass").get<int>();
+  EXPECT_GE(changed_at, 46) << line.dump();
+  EXPECT_LE(changed_at, 60) << line.dump();
+  EXPECT_GE(Count(line, "short"), 45u) << line.dump();
+  // Its answers come within the pass: nothing is slow, unless a loaded machine held one back
+  // long enough to make a Short pass of its own after the change.
+  if (Count(line, "short") == static_cast<std::uint64_t>(changed_at - 1)) {
+    EXPECT_TRUE(line.at("explanation").is_null()) << line.dump();
+  }
+}
+
+TEST(Check, AnEchoFifteenMillisecondsLateIsSlowNotShort) {
+  FarEnd far_end(FarEnd::Mode::kEcho);
+  far_end.SetAnswerDelay(15ms);
+  const DirectRun run = RunCheck({"--json", "--passes=50", far_end.DevicePath()});
+  EXPECT_EQ(run.exit_status, 1) << "the first pass has nothing back yet";
+  const auto report = ParseReport(run.standard_output);
+  ASSERT_EQ(report.size(), 1u) << run.standard_output;
+  const nlohmann::json& line = report[0];
+  EXPECT_EQ(line.at("first_verdict"), "short");
+  EXPECT_GE(Count(line, "short"), 1u);
+  // Each answer is timed from the probe it answers, not from the one before it.
+  EXPECT_GE(line.at("round_trip_ms").at("median").get<double>(), 15.0) << line.dump();
+  const std::string why = line.at("explanation").get<std::string>();
+  EXPECT_TRUE(why.starts_with("Slow, not short:")) << why;
+  EXPECT_NE(why.find("/sys/bus/usb-serial/devices/"), std::string::npos) << why;
+  EXPECT_NE(why.find("latency_timer"), std::string::npos) << why;
+  EXPECT_NE(why.find("write 1 to"), std::string::npos) << why;
+}
+
+struct BadInput {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* named;  // what the sentence must name
+};
+
+void PrintTo(const BadInput& bad, std::ostream* out) { *out << bad.name; }
+
+class CheckRefused : public testing::TestWithParam<BadInput> {};
+
+TEST_P(CheckRefused, OneSentenceOnStandardErrorAndExitCodeTwo) {
+  const BadInput& bad = GetParam();
+  const DirectRun run = RunCheck(bad.arguments);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_TRUE(run.standard_error.starts_with("prostokat: ")) << run.standard_error;
+  EXPECT_EQ(run.standard_error.find('\n'), run.standard_error.size() - 1) << run.standard_error;
+  EXPECT_NE(run.standard_error.find(bad.named), std::string::npos) << run.standard_error;
+  EXPECT_EQ(run.standard_output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, CheckRefused,
+    testing::Values(BadInput{"UnknownOption", {"--bogus", "loopback"}, "unknown option --bogus"},
+                    BadInput{"LineNamedTwice", {"none", "loopback", "none"}, "none is named twice"},
+                    BadInput{"ComLineNamedAgain", {"--com1=loopback", "loopback"}, "twice"},
+                    BadInput{"NegativePasses", {"--passes=-1", "loopback"}, "--passes"},
+                    BadInput{"SecondsNotANumber", {"--seconds=abc", "loopback"}, "--seconds"},
+                    BadInput{"NoLine", {"--passes=5"}, "needs a line"},
+                    BadInput{"MissingDevice", {"loopback", "/nonexistent"}, "/nonexistent"},
+                    BadInput{"NotASerialDevice", {"/dev/null"}, "/dev/null"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// The machine's one wait in miniature, for line tests: poll() on the line's descriptor for the
+// events it asks for, until its wake time; then Service(), and Receive() as a UART with a
+// 16-byte FIFO pulls. What arrives is kept; every wake-up is counted, so a test can tell a
+// line that rests from one that spins.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/line/line.h"
+
+namespace line_test {
+
+class LinePoller {
+ public:
+  explicit LinePoller(line::Line& line) : line_(line) {}
+
+  // Passes until `done()` holds, or `patience` has passed; returns done().
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds patience = std::chrono::milliseconds(3000));
+  // Passes for `duration`, whatever happens.
+  void RunFor(std::chrono::milliseconds duration);
+  // Passes until at least `count` bytes have arrived in all, or `patience` has passed.
+  bool ReceiveAtLeast(std::size_t count,
+                      std::chrono::milliseconds patience = std::chrono::milliseconds(3000));
+
+  std::vector<std::uint8_t>& Received() { return received_; }
+  // Wake-ups so far: polls that returned because of the line, its wake time, or a deadline.
+  int WakeUps() const { return wake_ups_; }
+
+ private:
+  void Pass(line::Clock::time_point deadline);
+
+  line::Line& line_;
+  std::vector<std::uint8_t> received_;
+  int wake_ups_ = 0;
+};
+
+}  // namespace line_test

@@ -1,0 +1,44 @@
+#include "tests/platform/line/line_wait.h"
+
+#include <poll.h>
+
+#include <array>
+
+namespace line_test {
+
+namespace {
+
+using std::chrono::steady_clock;
+
+int MillisecondsLeft(steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool WaitReadable(int fd, steady_clock::time_point deadline) {
+  pollfd watch{fd, POLLIN, 0};
+  return poll(&watch, 1, MillisecondsLeft(deadline)) > 0;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReceiveFromLine(line::Line& line, std::size_t count) {
+  const auto deadline = steady_clock::now() + kPatience;
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 16> fifo{};  // as much as a 16550 takes at a time
+  while (bytes.size() < count && line.WaitDescriptor() >= 0 &&
+         WaitReadable(line.WaitDescriptor(), deadline)) {
+    line.Service();
+    const std::size_t got = line.Receive(fifo);
+    bytes.insert(bytes.end(), fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(got));
+  }
+  return bytes;
+}
+
+bool WaitForEvent(const line::Line& line) {
+  return line.WaitDescriptor() >= 0 &&
+         WaitReadable(line.WaitDescriptor(), steady_clock::now() + kPatience);
+}
+
+}  // namespace line_test

@@ -1,0 +1,121 @@
+// The sentences for a remote port that cannot be had at start, from a table, and how a server's
+// complaint is told from data.
+
+#include "platform/line/remote_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/platform/line/hex_bytes.h"
+
+namespace {
+
+using line::RemoteFailure;
+using line::RemoteFault;
+using line::RemoteName;
+using line_test::FromHex;
+
+const RemoteName kRfc2217{RemoteName::Protocol::kRfc2217, "lab", 7704, "rfc2217://lab:7704"};
+const RemoteName kRaw{RemoteName::Protocol::kRawTcp, "lab", 7703, "tcp://lab:7703"};
+
+struct SentenceCase {
+  const char* name;
+  RemoteName remote;
+  RemoteFailure failure;
+  const char* sentence;
+};
+
+class RemoteFailureSentenceTest : public testing::TestWithParam<SentenceCase> {};
+
+TEST_P(RemoteFailureSentenceTest, SaysWhatHappenedAndWhatToTry) {
+  EXPECT_EQ(line::RemoteFailureSentence(GetParam().remote, GetParam().failure),
+            GetParam().sentence);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RemoteFailureSentenceTest,
+    testing::Values(
+        SentenceCase{"Refused",
+                     kRfc2217,
+                     {RemoteFault::kConnectFailed, ECONNREFUSED, ""},
+                     "rfc2217://lab:7704: connection refused; check that ser2net (or the terminal "
+                     "server) runs on lab and listens on port 7704."},
+        SentenceCase{"Unreachable",
+                     kRaw,
+                     {RemoteFault::kConnectFailed, ENETUNREACH, ""},
+                     "tcp://lab:7703: lab cannot be reached (Network is unreachable); check the "
+                     "network."},
+        SentenceCase{"OtherConnectError",
+                     kRaw,
+                     {RemoteFault::kConnectFailed, EACCES, ""},
+                     "tcp://lab:7703: cannot connect (Permission denied); check the host and the "
+                     "port."},
+        SentenceCase{"NoAnswer",
+                     kRfc2217,
+                     {RemoteFault::kNoAnswer, 0, ""},
+                     "rfc2217://lab:7704 did not answer within a second; check the host, the port "
+                     "and any firewall on the way."},
+        SentenceCase{"ClosedWithoutAWord",
+                     kRaw,
+                     {RemoteFault::kServerSaid, 0, ""},
+                     "tcp://lab:7703 closed the connection before its port was ready; see the "
+                     "server's log."},
+        SentenceCase{
+            "DeviceOpenFailure",
+            kRfc2217,
+            {RemoteFault::kServerSaid, 0, "Device open failure: Value or file not found\r\n"},
+            "rfc2217://lab:7704 answered \"Device open failure: Value or file not "
+            "found\" instead of opening its port; check the device in the server's "
+            "configuration."},
+        SentenceCase{"DeviceInUse",
+                     kRfc2217,
+                     {RemoteFault::kServerSaid, 0, "Port's device already in use\r\n"},
+                     "rfc2217://lab:7704 answered \"Port's device already in use\": another "
+                     "client has that port; set kickolduser: true in the connection's options in "
+                     "ser2net's configuration to take it over."},
+        SentenceCase{
+            "ControlCharactersAndLengthAreTamed",
+            kRaw,
+            {RemoteFault::kServerSaid, 0,
+             "\x1b]0;owned\x07 0123456789012345678901234567890123456789012345678901234567"
+             "89012345678901234567890123456789\r\nsecond line"},
+            "tcp://lab:7703 answered \"?]0;owned? 0123456789012345678901234567890123456789"
+            "01234567890123456789012345678...\" instead of opening its port; check the device in "
+            "the server's configuration."},
+        SentenceCase{"NoComPort",
+                     kRfc2217,
+                     {RemoteFault::kNoComPort, 0, ""},
+                     "rfc2217://lab:7704 never answered COM-PORT-OPTION; is the server's accepter "
+                     "telnet(rfc2217), or is the line tcp://lab:7704?"},
+        SentenceCase{"SpeaksTelnet",
+                     kRaw,
+                     {RemoteFault::kSpeaksTelnet, 0, ""},
+                     "tcp://lab:7703 speaks telnet; name it rfc2217://lab:7703 if the server's "
+                     "accepter is telnet(rfc2217)."}),
+    [](const testing::TestParamInfo<SentenceCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST(ServerComplaintTest, Ser2netTextsAreComplaintsAndDataIsNot) {
+  const auto text = [](const std::string& s) {
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+  };
+  EXPECT_TRUE(line::IsServerComplaint(text("Device open failure: Permission denied\r\n")));
+  EXPECT_TRUE(line::IsServerComplaint(text("Port's device already in use\r\n")));
+  EXPECT_TRUE(line::IsServerComplaint(text("Port already in use\r\n")));
+  EXPECT_FALSE(line::IsServerComplaint(text("Device open")));  // not yet: more may come
+  EXPECT_FALSE(line::IsServerComplaint(text("UUUU")));
+  EXPECT_FALSE(line::IsServerComplaint({}));
+}
+
+TEST(ServerComplaintTest, TelnetOpeningIsToldFromData) {
+  EXPECT_TRUE(line::LooksLikeTelnet(FromHex("ff fb 03 ff fd 03")));
+  EXPECT_TRUE(line::LooksLikeTelnet(FromHex("ff fd 2c")));
+  EXPECT_FALSE(line::LooksLikeTelnet(FromHex("ff ff 55")));
+  EXPECT_FALSE(line::LooksLikeTelnet(FromHex("55 ff fb")));
+  EXPECT_FALSE(line::LooksLikeTelnet(FromHex("ff")));
+}
+
+}  // namespace

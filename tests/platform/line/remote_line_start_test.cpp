@@ -1,0 +1,125 @@
+// A remote line at start: every way a port on another host cannot be had gives the sentence
+// that says why, against a real ser2net where it can show the fault and a listener of the
+// test's own where it cannot (a server that accepts and stays silent, or never accepts).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/line/remote_line.h"
+#include "tests/support/loopback_listener.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/ser2net_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using line::RemoteLine;
+using testing::HasSubstr;
+using testing_support::LoopbackListener;
+using testing_support::PtyPair;
+using testing_support::Ser2netConnection;
+using testing_support::Ser2netServer;
+
+using Accepter = Ser2netConnection::Accepter;
+
+// The sentence the line is refused with; empty when it opened.
+std::string Refusal(const std::string& name) {
+  const auto parsed = line::ParseRemoteName(name);
+  if (!parsed) return "bad name: " + parsed.Why();
+  const auto opened = RemoteLine::Open(parsed.Value());
+  return opened ? "" : opened.Why();
+}
+
+TEST(RemoteLineStart, UnknownHostIsRefused) {
+  EXPECT_THAT(Refusal("rfc2217://no-such-host.invalid:7704"),
+              HasSubstr("the host no-such-host.invalid cannot be found"));
+}
+
+TEST(RemoteLineStart, RefusedConnectionIsRefused) {
+  const int port = testing_support::FreeTcpPort();
+  EXPECT_EQ(Refusal("tcp://127.0.0.1:" + std::to_string(port)),
+            "tcp://127.0.0.1:" + std::to_string(port) +
+                ": connection refused; check that ser2net (or the terminal server) runs on "
+                "127.0.0.1 and listens on port " +
+                std::to_string(port) + ".");
+  EXPECT_THAT(Refusal("rfc2217://[::1]:" + std::to_string(port)), HasSubstr("connection refused"));
+}
+
+TEST(RemoteLineStart, UnansweredConnectionIsRefused) {
+  LoopbackListener listener(0);
+  listener.FillQueue();  // further connections are never answered
+  EXPECT_THAT(Refusal("rfc2217://127.0.0.1:" + std::to_string(listener.Port())),
+              HasSubstr("did not answer within a second"));
+}
+
+// The kernel completes the connection; nothing ever answers on it.
+TEST(RemoteLineStart, ServerThatNeverAnswersComPortOptionIsRefused) {
+  const LoopbackListener server(4);
+  EXPECT_THAT(Refusal("rfc2217://127.0.0.1:" + std::to_string(server.Port())),
+              HasSubstr("never answered COM-PORT-OPTION; is the server's accepter "
+                        "telnet(rfc2217)"));
+}
+
+TEST(RemoteLineStart, SilentRawServerIsALine) {
+  const LoopbackListener server(4);
+  EXPECT_EQ(Refusal("tcp://127.0.0.1:" + std::to_string(server.Port())), "");
+}
+
+TEST(RemoteLineStart, Rfc2217NameForARawAccepterIsRefused) {
+  PtyPair pty;
+  const Ser2netServer server(pty.SlavePath());
+  EXPECT_THAT(Refusal("rfc2217://127.0.0.1:" + std::to_string(server.Port(0))),
+              HasSubstr("never answered COM-PORT-OPTION"));
+}
+
+TEST(RemoteLineStart, RawNameForATelnetAccepterIsRefused) {
+  PtyPair pty;
+  const Ser2netServer server(pty.SlavePath());
+  EXPECT_THAT(Refusal("tcp://127.0.0.1:" + std::to_string(server.Port(1))),
+              HasSubstr("speaks telnet; name it rfc2217://127.0.0.1:"));
+}
+
+// Its complaint comes behind its telnet negotiation, so the name is what is wrong first.
+TEST(RemoteLineStart, RawNameForATelnetAccepterThatComplainsIsRefusedForTheName) {
+  const testing_support::TempDir directory;
+  const Ser2netServer server(
+      {{Accepter::kRfc2217, (directory.Path() / "no-such-device").string()}});
+  EXPECT_THAT(Refusal("tcp://127.0.0.1:" + std::to_string(server.Port(0))),
+              HasSubstr("speaks telnet; name it rfc2217://127.0.0.1:"));
+}
+
+class RemoteLineDeviceFault : public testing::TestWithParam<Accepter> {};
+
+TEST_P(RemoteLineDeviceFault, DeviceTheServerCannotOpenIsRefusedWithItsWords) {
+  const testing_support::TempDir directory;
+  const Ser2netServer server({{GetParam(), (directory.Path() / "no-such-device").string()}});
+  EXPECT_THAT(Refusal(server.Name(0)), HasSubstr(" answered \"Device open failure: "));
+}
+
+TEST_P(RemoteLineDeviceFault, DeviceInUseIsRefusedWithTheWayToTakeItOver) {
+  PtyPair pty;
+  // The other accepter of the same device is held by another client.
+  const Accepter other = GetParam() == Accepter::kRaw ? Accepter::kRfc2217 : Accepter::kRaw;
+  const Ser2netServer server({{GetParam(), pty.SlavePath()}, {other, pty.SlavePath()}});
+  const auto holder = line::RemoteLine::Open(line::ParseRemoteName(server.Name(1)).Value());
+  ASSERT_TRUE(holder.Ok()) << holder.Why();
+  EXPECT_THAT(Refusal(server.Name(0)),
+              HasSubstr("answered \"Port's device already in use\": another client has that "
+                        "port; set kickolduser: true"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Accepters, RemoteLineDeviceFault,
+                         testing::Values(Accepter::kRaw, Accepter::kRfc2217),
+                         [](const testing::TestParamInfo<Accepter>& param) {
+                           return param.param == Accepter::kRaw ? "Raw" : "Rfc2217";
+                         });
+
+TEST(RemoteLineStart, Ipv6NameReachesAServerOnIpv6) {
+  PtyPair pty;
+  const Ser2netServer server({{Accepter::kRfc2217, pty.SlavePath()}}, "::1");
+  EXPECT_EQ(Refusal(server.Name(0)), "");
+}
+
+}  // namespace

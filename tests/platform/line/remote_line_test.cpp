@@ -1,0 +1,143 @@
+// The remote line against a real ser2net serving the test's own pty, over both kinds of name:
+// bytes both ways (0xFF crossing as itself), the UART's settings reaching the device, the
+// modem status, and what the server sends before the line is live never taken as data.
+
+#include "platform/line/remote_line.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/platform/line/hex_bytes.h"
+#include "tests/platform/line/kernel_speed.h"
+#include "tests/platform/line/line_poller.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/ser2net_server.h"
+
+namespace {
+
+using line::LineSettings;
+using line::Parity;
+using line::RemoteLine;
+using line_test::Bytes;
+using line_test::LinePoller;
+using testing_support::PtyPair;
+using testing_support::Ser2netServer;
+
+std::unique_ptr<RemoteLine> OpenLine(const std::string& name) {
+  const auto parsed = line::ParseRemoteName(name);
+  if (!parsed) ADD_FAILURE() << parsed.Why();
+  auto opened = RemoteLine::Open(parsed.Value());
+  if (!opened) ADD_FAILURE() << opened.Why();
+  return opened ? std::move(opened).Value() : nullptr;
+}
+
+class RemoteLineTest : public testing::TestWithParam<int> {
+ protected:
+  // The server's connection under test: 0 raw, 1 RFC 2217.
+  std::string Name() const { return server_.Name(static_cast<std::size_t>(GetParam())); }
+
+  PtyPair pty_;
+  Ser2netServer server_{pty_.SlavePath()};
+};
+
+std::string AccepterName(const testing::TestParamInfo<int>& param) {
+  return param.param == 0 ? "Raw" : "Rfc2217";
+}
+
+TEST_P(RemoteLineTest, IsLiveOnceOpenAndCarriesBytesBothWays) {
+  auto line = OpenLine(Name());
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->Live());
+  EXPECT_EQ(line->NextWakeTime(), std::nullopt);  // a live line needs no timer
+
+  line->Send(0x55);
+  line->Send(0x00);
+  EXPECT_EQ(pty_.ReadAtFarEnd(2), (Bytes{0x55, 0x00}));
+  pty_.WriteToFarEnd({0xAA, 0x0D, 0x0A});
+  LinePoller poller(*line);
+  EXPECT_TRUE(poller.ReceiveAtLeast(3));
+  EXPECT_EQ(poller.Received(), (Bytes{0xAA, 0x0D, 0x0A}));
+}
+
+TEST_P(RemoteLineTest, IacCrossesOnceEachWay) {
+  auto line = OpenLine(Name());
+  ASSERT_NE(line, nullptr);
+  line->Send(0xFF);
+  line->Send(0x41);
+  EXPECT_EQ(pty_.ReadAtFarEnd(3), (Bytes{0xFF, 0x41}));  // a third byte would be a doubled 0xFF
+  pty_.WriteToFarEnd({0xFF, 0x42, 0xFF, 0xFF});
+  LinePoller poller(*line);
+  poller.ReceiveAtLeast(4);
+  poller.RunFor(std::chrono::milliseconds(50));  // anything extra would come right behind
+  EXPECT_EQ(poller.Received(), (Bytes{0xFF, 0x42, 0xFF, 0xFF}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Accepters, RemoteLineTest, testing::Values(0, 1), AccepterName);
+
+class Rfc2217LineTest : public testing::Test {
+ protected:
+  bool WaitForSpeed(LinePoller& poller, unsigned bits_per_second) {
+    return poller.RunUntil(
+        [&] { return line_test::ReadKernelSpeed(pty_.Slave()).output == bits_per_second; });
+  }
+
+  PtyPair pty_;
+  Ser2netServer server_{pty_.SlavePath()};
+  std::unique_ptr<RemoteLine> line_ = OpenLine(server_.Rfc2217Name());
+};
+
+TEST_F(Rfc2217LineTest, SpeedChangesReachTheDevice) {
+  ASSERT_NE(line_, nullptr);
+  LinePoller poller(*line_);
+  for (const double speed : {1200.0, 115200.0, 115201.0, 9600.0}) {
+    line_->Configure(LineSettings{.bits_per_second = speed});
+    EXPECT_TRUE(WaitForSpeed(poller, static_cast<unsigned>(speed))) << speed;
+  }
+}
+
+// A pty keeps eight data bits and no parity whatever it is told; the server's answers are
+// what shows the framing was sent.
+TEST_F(Rfc2217LineTest, FramingIsAnsweredByTheServer) {
+  ASSERT_NE(line_, nullptr);
+  LinePoller poller(*line_);
+  line_->Configure(LineSettings{
+      .bits_per_second = 4800, .data_bits = 7, .parity = Parity::kEven, .stop_bits = 2});
+  EXPECT_TRUE(poller.RunUntil([&] { return line_->ServerAnswers().stop_size == 2; }));
+  EXPECT_EQ(line_->ServerAnswers().baud_rate, 4800U);
+  EXPECT_EQ(line_->ServerAnswers().data_size, 7);
+  EXPECT_EQ(line_->ServerAnswers().parity, 3);  // even
+}
+
+TEST_F(Rfc2217LineTest, ModemLinesAndBreakLeaveTheLineWorking) {
+  ASSERT_NE(line_, nullptr);
+  // A pty has no modem lines and no break: the server cannot act on these, and must not
+  // take the connection down over it.
+  line_->SetModemControl(true, true);
+  line_->SetBreak(true);
+  line_->SetBreak(false);
+  line_->SetModemControl(false, false);
+  line_->Send(0x55);
+  EXPECT_EQ(pty_.ReadAtFarEnd(1), Bytes{0x55});
+  EXPECT_TRUE(line_->Live());
+}
+
+TEST_F(Rfc2217LineTest, ModemStatusComesFromTheServersNotice) {
+  ASSERT_NE(line_, nullptr);
+  LinePoller poller(*line_);
+  // ser2net tells a pty's modem state (nothing asserted) right after the option is agreed.
+  EXPECT_TRUE(poller.RunUntil([&] { return line_->ReadModemStatus().has_value(); }));
+  EXPECT_EQ(line_->ReadModemStatus(), line::ModemStatus{});
+}
+
+TEST(RawLineTest, CannotTellTheModemStatus) {
+  PtyPair pty;
+  Ser2netServer server(pty.SlavePath());
+  auto line = OpenLine(server.RawName());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->ReadModemStatus(), std::nullopt);
+}
+
+}  // namespace

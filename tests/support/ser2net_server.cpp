@@ -1,0 +1,198 @@
+#include "tests/support/ser2net_server.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testing_support {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kListenPatience = std::chrono::seconds(5);
+constexpr auto kExitPatience = std::chrono::seconds(10);
+constexpr auto kPollStep = std::chrono::milliseconds(2);
+// Free ports are picked before ser2net binds them; one taken meanwhile is picked again.
+constexpr int kLaunchAttempts = 3;
+constexpr int kTcpListen = 0x0A;  // the state column of /proc/net/tcp
+
+std::string Ser2netBinary() {
+  for (const char* candidate : {"/usr/sbin/ser2net", "/usr/bin/ser2net"}) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error("ser2net is not installed; run tools/setup-deps");
+}
+
+std::string MakeDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ser2net-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+// Waits for a child without blocking the test for ever; SIGKILL once `patience` has passed.
+void Reap(pid_t pid, std::chrono::milliseconds patience) {
+  const auto give_up = Clock::now() + patience;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() >= give_up) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return;
+    }
+    std::this_thread::sleep_for(kPollStep);
+  }
+}
+
+}  // namespace
+
+int FreeTcpPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("no free TCP port on 127.0.0.1");
+  }
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool ListensOn(int port) {
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  for (const char* table_path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream table(table_path);
+    std::string line;
+    std::getline(table, line);  // the header
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      if (local.ends_with(wanted) && std::stoi(state, nullptr, 16) == kTcpListen) return true;
+    }
+  }
+  return false;
+}
+
+Ser2netServer::Ser2netServer(const std::string& device)
+    : Ser2netServer(std::vector<Ser2netConnection>{
+          {Ser2netConnection::Accepter::kRaw, device},
+          {Ser2netConnection::Accepter::kRfc2217, device},
+      }) {}
+
+Ser2netServer::Ser2netServer(std::vector<Ser2netConnection> connections, std::string host)
+    : connections_(std::move(connections)), host_(std::move(host)), directory_(MakeDirectory()) {
+  for (int attempt = 0; attempt < kLaunchAttempts; ++attempt) {
+    ports_.clear();
+    for (std::size_t i = 0; i < connections_.size(); ++i) ports_.push_back(FreeTcpPort());
+    WriteConfiguration();
+    if (Launch()) return;
+    Stop();
+  }
+  throw std::runtime_error("ser2net does not listen on its ports: " + Log());
+}
+
+Ser2netServer::~Ser2netServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Reap(pid_, kExitPatience);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+std::string Ser2netServer::Name(std::size_t connection) const {
+  const bool rfc2217 =
+      connections_.at(connection).accepter == Ser2netConnection::Accepter::kRfc2217;
+  const bool ipv6 = host_.find(':') != std::string::npos;
+  return std::string(rfc2217 ? "rfc2217" : "tcp") + "://" + (ipv6 ? "[" + host_ + "]" : host_) +
+         ":" + std::to_string(Port(connection));
+}
+
+void Ser2netServer::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  Reap(pid_, kExitPatience);
+  pid_ = -1;
+}
+
+void Ser2netServer::Start() {
+  if (!Launch()) throw std::runtime_error("ser2net did not listen again: " + Log());
+}
+
+std::string Ser2netServer::Log() const {
+  std::ifstream log(directory_ + "/ser2net.log");
+  return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+}
+
+// Clients are never kept waiting for each other (kickolduser), and bytes go out as they come
+// (chardelay off): ser2net's own default delay would add some 3 ms to every echo.
+void Ser2netServer::WriteConfiguration() const {
+  std::ofstream file(directory_ + "/ser2net.yaml");
+  file << "%YAML 1.1\n---\n";
+  for (std::size_t i = 0; i < connections_.size(); ++i) {
+    const bool rfc2217 = connections_[i].accepter == Ser2netConnection::Accepter::kRfc2217;
+    file << "connection: &c" << i << "\n"
+         << "    accepter: " << (rfc2217 ? "telnet(rfc2217)," : "") << "tcp," << host_ << ","
+         << ports_[i] << "\n"
+         << "    connector: serialdev(nouucplock)," << connections_[i].device << ",9600n81,local\n"
+         << "    options: {kickolduser: true, chardelay: false}\n";
+  }
+}
+
+bool Ser2netServer::Launch() {
+  const std::string binary = Ser2netBinary();
+  const std::string configuration = directory_ + "/ser2net.yaml";
+  const std::string pid_file = directory_ + "/ser2net.pid";
+  std::vector<std::string> words = {binary, "-n", "-d", "-c", configuration, "-P", pid_file};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int log =
+      open((directory_ + "/ser2net.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls from here: the test may have threads.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
+    // Nothing of the test's (a pty master above all) may be kept alive by the server.
+    close_range(3, ~0U, 0);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(log);
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  const auto give_up = Clock::now() + kListenPatience;
+  for (;;) {
+    bool all = true;
+    for (const int port : ports_) all = all && ListensOn(port);
+    if (all) return true;
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    if (Clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(kPollStep);
+  }
+}
+
+}  // namespace testing_support
