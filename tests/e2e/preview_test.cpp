@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "tests/support/process_stats.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/screen_text.h"
 
@@ -45,27 +45,6 @@ std::optional<ScreenCapture> OpenPreview(ProgramUnderTest& program, const std::s
                screen.Text(19, 3, 74) == kFrameBottom;
       },
       testing_support::kScreenTimeout);
-}
-
-// How many bytes the process has read so far, from every descriptor it reads.
-long BytesRead(int pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string field;
-  long value = 0;
-  while (io >> field >> value) {
-    if (field == "rchar:") return value;
-  }
-  return 0;
-}
-
-// Waits until the process has read at least `count` bytes more than `before`.
-bool WaitUntilRead(int pid, long before, long count) {
-  const auto give_up = std::chrono::steady_clock::now() + testing_support::kScreenTimeout;
-  while (BytesRead(pid) < before + count) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // Waits until the far end has heard `count` more probes: that many passes have run.
@@ -135,9 +114,10 @@ TEST_F(MenuPreview, BytesReceivedDuringThePauseShowFromPositions28To37) {
   for (int i = 0; i < 40; ++i) bytes += static_cast<char>(0xA0 + i);
   const int pid = program.ProgramPid();
   ASSERT_GT(pid, 0);
-  const long read_before = BytesRead(pid);
+  const long read_before = testing_support::BytesRead(pid).value_or(0);
   program.far_end.Send(bytes);
-  ASSERT_TRUE(WaitUntilRead(pid, read_before, static_cast<long>(bytes.size())))
+  ASSERT_TRUE(testing_support::WaitUntilRead(pid, read_before, static_cast<long>(bytes.size()),
+                                             testing_support::kScreenTimeout))
       << "the bytes were not taken during the pause";
   program.terminal->SendKeys({"x"});
 
