@@ -202,13 +202,17 @@ TEST_F(MenuPanelSpeed, EmptyEntersMoveTheReadingDownAndScrollRowsOneTo24) {
   const std::string status_row = program.terminal->Capture().Text(25);
   // Eleven Enters take the reading from row 13 to row 24; the twelfth scrolls by one row.
   program.terminal->SendKeys(std::vector<std::string>(12, "Enter"));
+  // The whole scroll, top to bottom: tmux may show the top of a flush before the rest of it.
   const auto scrolled = program.terminal->WaitFor(
-      [](const ScreenCapture& screen) { return screen.Text(6, 41, 58) == "╔[ Menu pomocy ]═╗"; },
+      [](const ScreenCapture& screen) {
+        return screen.Text(1) == Repeat("░", 80) &&
+               screen.Text(6, 41, 58) == "╔[ Menu pomocy ]═╗" &&
+               screen.Text(13, 41, 58) == "╚" + Repeat("═", 16) + "╝";
+      },
       testing_support::kScreenTimeout);
-  ASSERT_TRUE(scrolled) << program.terminal->Capture().Dump();
+  ASSERT_TRUE(scrolled) << "the title did not scroll off with the panel: "
+                        << program.terminal->Capture().Dump();
   SCOPED_TRACE(scrolled->Dump());
-  EXPECT_EQ(scrolled->Text(1), Repeat("░", 80)) << "the title scrolled off";
-  EXPECT_EQ(scrolled->Text(13, 41, 58), "╚" + Repeat("═", 16) + "╝");
   EXPECT_EQ(scrolled->Text(25), status_row) << "the status row stays";
   EXPECT_EQ(LeftField(*scrolled), Repeat(" ", 39)) << "no confirmation";
 

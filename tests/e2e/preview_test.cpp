@@ -77,8 +77,11 @@ TEST_F(MenuPreview, SixDrawsThePanelAndALineOfZerosWhiteOnBlue) {
       testing_support::kScreenTimeout);
   EXPECT_TRUE(capturing) << "the message shows during the panel's wait";
 
+  // The verdict on row 25 comes in the same flush as the line, after it.
   const auto screen = program.terminal->WaitFor(
-      [](const ScreenCapture& s) { return s.Text(18, 4, 72) == kZeroLine; },
+      [](const ScreenCapture& s) {
+        return s.Text(18, 4, 72) == kZeroLine && s.Text(25, 40, 80).starts_with(kShort);
+      },
       testing_support::kScreenTimeout);
   ASSERT_TRUE(screen) << program.terminal->Capture().Dump();
   SCOPED_TRACE(screen->Dump());
@@ -167,12 +170,16 @@ TEST_F(MenuPreview, AnotherKeyBlanksTheLineWindowAndTakesTheFramesRightEdgeUntil
 // which clears the preview line's window before the speed panel opens.
 TEST_F(MenuPreview, AKeyPressedDuringThePanelsWaitIsReadByTheNextPass) {
   program.terminal->SendKeys({"6", "3"});
+  // tmux may show the top of one flush before its bottom: the panel's prompt is drawn above the
+  // cleared row, so the wait asks for both.
   const auto panel = program.terminal->WaitFor(
-      [](const ScreenCapture& s) { return s.Text(12, 44, 56) == "Wciśnij 1-4  "; },
+      [](const ScreenCapture& s) {
+        return s.Text(12, 44, 56) == "Wciśnij 1-4  " && s.Text(18, 4, 74) == Repeat(" ", 71);
+      },
       testing_support::kScreenTimeout);
-  ASSERT_TRUE(panel) << program.terminal->Capture().Dump();
+  ASSERT_TRUE(panel) << "the preview line's window was not cleared before the panel: "
+                     << program.terminal->Capture().Dump();
   EXPECT_EQ(panel->Text(17, 3, 74), kFrameTop);
-  EXPECT_EQ(panel->Text(18, 4, 74), Repeat(" ", 71));
 }
 
 TEST_F(MenuPreview, TheEndClearsOnlyThePreviewLineWindow) {

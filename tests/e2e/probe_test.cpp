@@ -28,10 +28,15 @@ const std::string kSending = testing_support::kSendingVerdict;
 const std::string kShort = testing_support::kShortVerdict;
 const std::string kFailure = testing_support::kFailureVerdict;
 
+// The verdict and the field's red to its end: a flush shown in part would have only the start.
 bool ShowsVerdict(const ProgramUnderTest& program, const std::string& verdict) {
   return program.terminal
-      ->WaitFor([&](const ScreenCapture& s) { return s.Text(25, 40, 80).starts_with(verdict); },
-                testing_support::kStartUpTimeout)
+      ->WaitFor(
+          [&](const ScreenCapture& s) {
+            return s.Text(25, 40, 80).starts_with(verdict) &&
+                   s.At(80, 25).background == TerminalColourOf(4);
+          },
+          testing_support::kStartUpTimeout)
       .has_value();
 }
 
