@@ -6,14 +6,20 @@
 namespace bench {
 namespace {
 
-constexpr double kMedianRatioLimit = 1.01;
-constexpr double kP99LimitMs = 10.5;
-constexpr double kCpuLimitPercent = 0.5;
+constexpr double kMedianRatioLimit = 1.001;  // the floor's to the third decimal
+constexpr double kP99MarginMs = 0.5;         // over the floor's beside it
+constexpr double kCpuRatioLimit = 1.0;       // of the lazy floor's
+constexpr double kWakeupRatioLimit = 1.05;   // of the lazy floor's
+constexpr double kSyscallsPerPassLimit = 3.0;
+constexpr double kFloodCpuLimitPercent = 2.0;
+constexpr double kPassesLostMargin = 1.0;  // over the fixed-grid floor's
 constexpr double kMemoryRatioLimit = 1.15;
 constexpr double kPauseSeconds = 30.0;
 constexpr double kPauseTolerance = 0.3;
 constexpr double kStartLimitMs = 30.0;
 constexpr double kRemoteSyscallRatioLimit = 2.0;
+// No floor runs beside the remote line: ser2net's own wake-ups are in its periods.
+constexpr double kRemoteP99LimitMs = 10.5;
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -32,30 +38,69 @@ std::string Cpu(const SteadyWindow& steady) {
   return value;
 }
 
-// The program's pace beside the floor loop's with the same kind of far end.
-void AddProgramPace(ReportTable& table, const std::string& far_end, const PaceRun& run,
-                    const PaceRun& floor) {
+// The scheduler's count, to the nanosecond, where there is one: over a window of seconds the
+// clock ticks of utime + stime are too coarse for a ratio.
+double CpuPercent(const SteadyWindow& steady) {
+  return steady.scheduled_percent.value_or(steady.cpu_percent);
+}
+
+std::string PerSecond(const std::optional<double>& rate) {
+  return rate ? Format("%.1f /s", *rate) : "not measured";
+}
+
+std::string PerPass(const std::optional<double>& calls) {
+  return calls ? Format("%.2f", *calls) : "not measured (strace)";
+}
+
+std::string Kib(const std::optional<MemoryUse>& memory) {
+  if (!memory) return "not measured";
+  return Format("%.0f KiB private, %.0f KiB PSS", double(memory->private_kib),
+                double(memory->pss_kib));
+}
+
+// `value` as a multiple of `floor`, and whether that is within `limit`.
+struct Ratio {
+  double value = 0;
+  bool within = false;
+};
+Ratio RatioOf(double value, double floor, double limit) {
+  if (floor <= 0) return {};
+  return {value / floor, value / floor <= limit};
+}
+
+// The program's pace beside the lazy floor loop's over the same window.
+void AddPace(ReportTable& table, const std::string& name, const PaceRun& run,
+             const PaceRun& floor) {
   const PeriodSummary& pace = run.steady.pace;
-  const double ratio = pace.median_ms / floor.steady.pace.median_ms;
-  const std::string name = "pass period, " + far_end + " far end";
-  table.Add(name + ": median", Ms(pace.median_ms) + Format(" = %.4f × floor", ratio),
-            Format("≤ %.2f × floor", kMedianRatioLimit), ratio <= kMedianRatioLimit);
-  table.Add(name + ": p99", Ms(pace.p99_ms), Format("≤ %.1f ms", kP99LimitMs),
-            pace.p99_ms <= kP99LimitMs);
+  const PeriodSummary& floor_pace = floor.steady.pace;
+  const Ratio median = RatioOf(pace.median_ms, floor_pace.median_ms, kMedianRatioLimit);
+  table.Add(name + ": median", Ms(pace.median_ms) + Format(" = %.4f × floor", median.value),
+            Format("≤ %.3f × floor", kMedianRatioLimit), median.within);
+  table.Add(name + ": p99", Ms(pace.p99_ms) + Format(" (floor %.3f ms)", floor_pace.p99_ms),
+            Format("≤ floor + %.1f ms", kP99MarginMs),
+            pace.p99_ms <= floor_pace.p99_ms + kP99MarginMs);
   table.Add(name + ": max", Ms(pace.max_ms) + " (" + Count(pace.count) + " periods)");
 }
 
-void AddReference(ReportTable& table, const std::string& name, const PaceRun& run) {
-  const PeriodSummary& pace = run.steady.pace;
-  table.Add(name + ": period median / p99 / max",
-            Ms(pace.median_ms) + " / " + Ms(pace.p99_ms) + " / " + Ms(pace.max_ms));
-  table.Add(name + ": CPU", Cpu(run.steady));
-}
-
-void AddCost(ReportTable& table, const std::string& far_end, const PaceRun& run) {
-  const SteadyWindow& steady = run.steady;
-  table.Add("CPU, " + far_end + " far end", Cpu(steady), Format("≤ %.1f %%", kCpuLimitPercent),
-            steady.cpu_percent <= kCpuLimitPercent);
+// CPU, wake-ups and system calls against the lazy floor's; an answering line has targets for
+// all three, a silent one for the CPU.
+void AddCost(ReportTable& table, const std::string& far_end, const ProgramRun& run, bool answers) {
+  const SteadyWindow& steady = run.program.steady;
+  const SteadyWindow& floor = run.floor.steady;
+  const Ratio cpu = RatioOf(CpuPercent(steady), CpuPercent(floor), kCpuRatioLimit);
+  table.Add("CPU, " + far_end + " far end", Cpu(steady) + Format(" = %.2f × lazy floor", cpu.value),
+            Format("≤ %.1f × lazy floor", kCpuRatioLimit), cpu.within);
+  const Ratio wakeups = RatioOf(steady.wakeups_per_second.value_or(0),
+                                floor.wakeups_per_second.value_or(0), kWakeupRatioLimit);
+  table.Add("wake-ups, " + far_end + " far end",
+            PerSecond(steady.wakeups_per_second) + Format(" = %.3f × lazy floor", wakeups.value),
+            answers ? Format("≤ %.2f × lazy floor", kWakeupRatioLimit) : "",
+            answers ? std::optional(wakeups.within) : std::nullopt);
+  const std::optional<double>& calls = run.program.syscalls_per_pass;
+  table.Add("system calls per pass, " + far_end,
+            PerPass(calls) + " (lazy floor " + PerPass(run.floor.syscalls_per_pass) + ")",
+            answers ? Format("≤ %.0f", kSyscallsPerPassLimit) : "",
+            answers ? std::optional(calls && *calls <= kSyscallsPerPassLimit) : std::nullopt);
   const double per_pass =
       steady.passes == 0 ? 0 : double(steady.terminal_bytes) / double(steady.passes);
   table.Add("terminal bytes per steady pass, " + far_end,
@@ -64,16 +109,59 @@ void AddCost(ReportTable& table, const std::string& far_end, const PaceRun& run)
             "0", steady.terminal_bytes == 0);
 }
 
+void AddReference(ReportTable& table, const std::string& name, const PaceRun& run) {
+  const PeriodSummary& pace = run.steady.pace;
+  table.Add(name + ": period median / p99 / max",
+            Ms(pace.median_ms) + " / " + Ms(pace.p99_ms) + " / " + Ms(pace.max_ms));
+  std::string cost = Cpu(run.steady) + ", " + PerSecond(run.steady.wakeups_per_second);
+  if (run.syscalls_per_pass) cost += ", " + PerPass(run.syscalls_per_pass) + " calls per pass";
+  table.Add(name + ": CPU, wake-ups", cost);
+}
+
+void AddFlood(ReportTable& table, const std::optional<FloodRun>& flood) {
+  if (!flood) {
+    table.Add("line flooded at full pty speed", "not measured");
+    return;
+  }
+  const std::string name = "flooded line";
+  AddPace(table, "pass period, " + name, flood->program, flood->floor);
+  const double cpu = CpuPercent(flood->program.steady);
+  table.Add("CPU, " + name, Cpu(flood->program.steady),
+            Format("≤ %.0f %% of one core", kFloodCpuLimitPercent), cpu <= kFloodCpuLimitPercent);
+  table.Add("end by Esc, " + name, flood->program.ending, "exit 0", flood->program.ended_well);
+  AddReference(table, "lazy floor loop beside it, " + name, flood->floor);
+}
+
+void AddNoisy(ReportTable& table, const std::optional<NoisyRun>& noisy) {
+  if (!noisy) {
+    table.Add("passes lost on a busy machine", "not measured (--no-noise, or no stress-ng)");
+    return;
+  }
+  const auto lost = [&](std::size_t passes) {
+    return static_cast<double>(noisy->expected) - static_cast<double>(passes);
+  };
+  const double program = lost(noisy->program_passes);
+  const double floor = lost(noisy->floor_passes);
+  table.Add(Format("passes lost over %.0f s, stress-ng --cpu %.0f", noisy->seconds,
+                   double(noisy->noise_workers)),
+            Format("%.0f (fixed-grid floor %.0f)", program, floor),
+            Format("≤ floor + %.0f", kPassesLostMargin), program <= floor + kPassesLostMargin);
+  table.Add("end by Esc, busy machine", noisy->program_ending, "exit 0", noisy->program_ended_well);
+}
+
 void AddMemory(ReportTable& table, const Results& results) {
   const double program = double(results.echoing.program.peak_kib.value_or(0));
   const double bare = double(results.bare.peak_kib.value_or(0));
   const double ratio = bare > 0 ? program / bare : 0;
   table.Add("peak resident memory (VmHWM)", Format("%.0f KiB = %.3f × bare", program, ratio),
             Format("≤ %.2f × bare", kMemoryRatioLimit), bare > 0 && ratio <= kMemoryRatioLimit);
+  table.Add("memory of its own, echoing run", Kib(results.echoing.program.memory));
   table.Add("bare ncursesw program: VmHWM", Format("%.0f KiB", bare));
-  table.Add("floor loop / shell loop: VmHWM",
+  table.Add("bare ncursesw program: memory of its own", Kib(results.bare.memory));
+  table.Add("lazy floor loop / shell loop: VmHWM",
             Format("%.0f KiB / %.0f KiB", double(results.silent.floor.peak_kib.value_or(0)),
                    double(results.shell.peak_kib.value_or(0))));
+  table.Add("lazy floor loop: memory of its own", Kib(results.silent.floor.memory));
 }
 
 void AddPause(ReportTable& table, const PaceRun& run) {
@@ -101,14 +189,9 @@ void AddStart(ReportTable& table, const std::vector<double>& starts) {
             Format("≤ %.0f ms", kStartLimitMs), median <= kStartLimitMs);
 }
 
-std::string PerPass(const std::optional<double>& calls) {
-  return calls ? Format("%.2f", *calls) : "not measured (strace)";
-}
-
 // The remote line beside the pty line it stands in for: the same far end behind ser2net.
 void AddRemote(ReportTable& table, const Results& results) {
   const std::optional<double>& pty_calls = results.echoing.program.syscalls_per_pass;
-  table.Add("system calls per pass, pty line, echoing", PerPass(pty_calls));
   if (!results.remote) {
     table.Add("rfc2217:// through ser2net", "not measured (no ser2net)");
     return;
@@ -119,8 +202,8 @@ void AddRemote(ReportTable& table, const Results& results) {
   table.Add(name + ": median",
             Ms(pace.median_ms) +
                 Format(" (pty line %.3f ms)", results.echoing.program.steady.pace.median_ms));
-  table.Add(name + ": p99", Ms(pace.p99_ms), Format("≤ %.1f ms", kP99LimitMs),
-            pace.p99_ms <= kP99LimitMs);
+  table.Add(name + ": p99", Ms(pace.p99_ms), Format("≤ %.1f ms", kRemoteP99LimitMs),
+            pace.p99_ms <= kRemoteP99LimitMs);
   table.Add(name + ": max", Ms(pace.max_ms) + " (" + Count(pace.count) + " periods)");
   // No target of its own: over the loopback interface the process sending a segment also runs
   // the receiving end's TCP, so the figure carries some of ser2net's cost.
@@ -140,10 +223,12 @@ void AddRemote(ReportTable& table, const Results& results) {
 
 ReportTable MakeTable(const Results& results) {
   ReportTable table;
-  AddProgramPace(table, "echoing", results.echoing.program, results.echoing.floor);
-  AddProgramPace(table, "silent", results.silent.program, results.silent.floor);
-  AddCost(table, "echoing", results.echoing.program);
-  AddCost(table, "silent", results.silent.program);
+  AddPace(table, "pass period, echoing far end", results.echoing.program, results.echoing.floor);
+  AddPace(table, "pass period, silent far end", results.silent.program, results.silent.floor);
+  AddCost(table, "echoing", results.echoing, true);
+  AddCost(table, "silent", results.silent, false);
+  AddFlood(table, results.flood);
+  AddNoisy(table, results.noisy);
   AddMemory(table, results);
   AddPause(table, results.echoing.program);
   AddStart(table, results.starts_ms);
@@ -152,8 +237,11 @@ ReportTable MakeTable(const Results& results) {
             results.echoing.program.ended_well);
   table.Add("end by Esc, silent run", results.silent.program.ending, "exit 0",
             results.silent.program.ended_well);
-  AddReference(table, "floor loop beside it, echoing far end", results.echoing.floor);
-  AddReference(table, "floor loop beside it, silent far end", results.silent.floor);
+  AddReference(table, "lazy floor loop beside it, echoing far end", results.echoing.floor);
+  if (results.echoing.eager_floor) {
+    AddReference(table, "floor loop reading the echo as it comes", *results.echoing.eager_floor);
+  }
+  AddReference(table, "lazy floor loop beside it, silent far end", results.silent.floor);
   AddReference(table, "shell loop (printf U; sleep 0.01) with its children", results.shell);
   table.Add("bare ncursesw program: end by SIGTERM", results.bare.ending);
   return table;

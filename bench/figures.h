@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "bench/flood_run.h"
+#include "bench/noisy_run.h"
 #include "bench/report_table.h"
 #include "bench/runs.h"
 
@@ -12,6 +14,8 @@ namespace bench {
 struct Results {
   ProgramRun echoing;
   ProgramRun silent;
+  std::optional<FloodRun> flood;
+  std::optional<NoisyRun> noisy;
   std::optional<PaceRun> remote;  // rfc2217:// through ser2net, echoing far end
   PaceRun shell;
   BareRun bare;

@@ -1,9 +1,14 @@
 // The floor of the pace: the least a program can do to send one byte every 10 ms. It writes
 // 0x55 to its standard output and sleeps to the next absolute deadline, so its wake-up
-// lateness never adds up. With --read-echo it is the floor of a line that answers: until the
-// deadline it also waits in ppoll() for the reply on its standard input and reads it, which is
-// one more wake-up per period. It runs until it is killed.
+// lateness never adds up. Against a line that answers it also takes the reply, in one of two
+// ways:
+//   --read-at-deadline  one non-blocking read once the deadline has come: the lazy floor, the
+//                       least that reads a line (write, sleep, read: one wake-up per period);
+//   --read-echo         waits in ppoll() for the reply until the deadline and reads it as it
+//                       comes: one more wake-up per period.
+// It runs until it is killed.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +21,8 @@ namespace {
 constexpr long kPeriodNs = 10'000'000;
 constexpr long kNsPerSecond = 1'000'000'000;
 constexpr unsigned char kProbeByte = 0x55;
+
+enum class Reading { kNone, kAtDeadline, kAsItComes };
 
 void Advance(timespec& deadline) {
   deadline.tv_nsec += kPeriodNs;
@@ -34,28 +41,45 @@ timespec Until(const timespec& deadline) {
   return {static_cast<time_t>(left / kNsPerSecond), static_cast<long>(left % kNsPerSecond)};
 }
 
-void ReadEchoUntil(const timespec& deadline) {
+void ReadEchoUntil(int input, const timespec& deadline) {
   std::array<unsigned char, 64> buffer{};
-  pollfd input{STDIN_FILENO, POLLIN, 0};
+  pollfd watch{input, POLLIN, 0};
   for (;;) {
     const timespec left = Until(deadline);
     if (left.tv_sec == 0 && left.tv_nsec == 0) return;
-    if (ppoll(&input, 1, &left, nullptr) <= 0) return;
-    if (read(STDIN_FILENO, buffer.data(), buffer.size()) <= 0) return;
+    if (ppoll(&watch, 1, &left, nullptr) <= 0) return;
+    if (read(input, buffer.data(), buffer.size()) <= 0) return;
   }
+}
+
+void ReadWhatCame(int input) {
+  std::array<unsigned char, 64> buffer{};
+  [[maybe_unused]] const ssize_t got = read(input, buffer.data(), buffer.size());
+}
+
+Reading ReadingOf(int argc, char** argv) {
+  if (argc < 2) return Reading::kNone;
+  if (std::strcmp(argv[1], "--read-at-deadline") == 0) return Reading::kAtDeadline;
+  if (std::strcmp(argv[1], "--read-echo") == 0) return Reading::kAsItComes;
+  return Reading::kNone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool read_echo = argc > 1 && std::strcmp(argv[1], "--read-echo") == 0;
+  const Reading reading = ReadingOf(argc, argv);
+  // A description of its own, so that the read never blocks without touching the flags of the
+  // device the benchmark holds open.
+  const int input = open("/proc/self/fd/0", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (reading != Reading::kNone && input < 0) return 1;
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   for (;;) {
     if (write(STDOUT_FILENO, &kProbeByte, 1) < 0) return 1;  // the pty is gone
     Advance(deadline);
-    if (read_echo) ReadEchoUntil(deadline);
+    if (reading == Reading::kAsItComes) ReadEchoUntil(input, deadline);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
     }
+    if (reading == Reading::kAtDeadline) ReadWhatCame(input);
   }
 }

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,20 +21,27 @@ namespace {
 
 constexpr std::size_t kQuickPasses = 300;
 constexpr int kQuickStarts = 3;
+constexpr auto kQuickNoise = std::chrono::seconds(10);
 constexpr std::size_t kMinimumPasses = 10;
 
 constexpr const char* kUsage =
     "usage: prostokat_bench [--passes N] [--starts N] [--warm-up-ms N] [--no-pause]\n"
+    "                       [--no-flood] [--no-noise] [--noise-seconds N] [--noise-workers N]\n"
     "                       [--spin-far-end] [--quick] [--program PATH]\n"
-    "  --passes N      periods measured per steady window (default 1500; at least 1000 for\n"
-    "                  a p99 worth its name)\n"
-    "  --starts N      program starts timed to the first screen (default 10)\n"
-    "  --warm-up-ms N  wait after the first probe byte before measuring (default 1000)\n"
-    "  --no-pause      leave out the 30 s pause of key 1\n"
-    "  --spin-far-end  far ends poll without sleeping (a processor each), so the periods\n"
-    "                  carry no wake-up latency of the benchmark's own threads\n"
-    "  --quick         300 passes, 3 starts, no pause: a run of about half a minute\n"
-    "  --program PATH  the prostokat binary (default: ../app/prostokat beside this binary)\n";
+    "  --passes N         periods measured per steady window (default 1500; at least 1000\n"
+    "                     for a p99 worth its name)\n"
+    "  --starts N         program starts timed to the first screen (default 10)\n"
+    "  --warm-up-ms N     wait after the first probe byte before measuring (default 1000)\n"
+    "  --no-pause         leave out the 30 s pause of key 1\n"
+    "  --no-flood         leave out the 10 s of a line flooded at full pty speed\n"
+    "  --no-noise         leave out the passes counted on a busy machine\n"
+    "  --noise-seconds N  how long the passes are counted there (default 60)\n"
+    "  --noise-workers N  stress-ng's processor workers meanwhile (default: every processor\n"
+    "                     but one)\n"
+    "  --spin-far-end     far ends poll without sleeping (a processor each), so the periods\n"
+    "                     carry no wake-up latency of the benchmark's own threads\n"
+    "  --quick            300 passes, 3 starts, no pause, 10 s of noise: about a minute\n"
+    "  --program PATH     the prostokat binary (default: ../app/prostokat beside this binary)\n";
 
 std::string ValueOf(std::string_view option, int& index, int argc, char** argv) {
   if (index + 1 >= argc) throw std::invalid_argument(std::string(option) + " needs a value");
@@ -46,6 +54,7 @@ bench::Settings ParseSettings(int argc, char** argv) {
   settings.program = (here / ".." / "app" / "prostokat").lexically_normal();
   settings.floor_loop = here / "floor_loop";
   settings.bare_ncurses = here / "bare_ncurses";
+  settings.noise_workers = std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) - 1);
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--passes") {
@@ -56,12 +65,22 @@ bench::Settings ParseSettings(int argc, char** argv) {
       settings.warm_up = std::chrono::milliseconds(std::stol(ValueOf(option, i, argc, argv)));
     } else if (option == "--no-pause") {
       settings.pause = false;
+    } else if (option == "--no-flood") {
+      settings.flood = false;
+    } else if (option == "--no-noise") {
+      settings.noise = false;
+    } else if (option == "--noise-seconds") {
+      settings.noise_stretch = std::chrono::seconds(std::stol(ValueOf(option, i, argc, argv)));
+    } else if (option == "--noise-workers") {
+      settings.noise_workers = std::stoi(ValueOf(option, i, argc, argv));
     } else if (option == "--spin-far-end") {
       settings.spin_far_end = true;
     } else if (option == "--quick") {
       settings.passes = kQuickPasses;
       settings.starts = kQuickStarts;
       settings.pause = false;
+      settings.flood_passes = kQuickPasses;
+      settings.noise_stretch = kQuickNoise;
     } else if (option == "--program") {
       settings.program = ValueOf(option, i, argc, argv);
     } else if (option == "--help") {
@@ -84,6 +103,14 @@ std::string CpuModel() {
   return "unknown";
 }
 
+// The first three fields of /proc/loadavg: what else the machine was running meanwhile.
+std::string LoadAverage() {
+  std::ifstream loadavg("/proc/loadavg");
+  std::string one, five, fifteen;
+  loadavg >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 void PrintMachine(const bench::Settings& settings) {
   utsname system{};
   uname(&system);
@@ -91,7 +118,8 @@ void PrintMachine(const bench::Settings& settings) {
             << ", Linux " << system.release << '\n'
             << "program: " << settings.program << "; " << settings.passes
             << " passes per steady window, " << settings.starts << " starts, far ends "
-            << (settings.spin_far_end ? "spinning" : "sleeping in poll()") << "\n\n";
+            << (settings.spin_far_end ? "spinning" : "sleeping in poll()") << '\n'
+            << "load average at the start (1, 5, 15 min): " << LoadAverage() << "\n\n";
 }
 
 void Progress(const char* what) { std::cerr << "prostokat_bench: " << what << "...\n"; }
@@ -104,15 +132,23 @@ bench::Results Measure(const bench::Settings& settings) {
   results.bare = bench::RunBareNcurses(settings);
   Progress("shell loop");
   results.shell = bench::RunShellLoop(settings);
-  Progress(settings.pause ? "program and floor loop, echoing far ends; then the 30 s pause"
-                          : "program and floor loop, echoing far ends");
+  Progress(settings.pause ? "program and floor loops, echoing far ends; then the 30 s pause"
+                          : "program and floor loops, echoing far ends");
   results.echoing =
       bench::RunProgram(settings, testing_support::PtyRecorder::Answer::kEcho, settings.pause);
-  Progress("program and floor loop, silent far ends");
+  Progress("program and lazy floor loop, silent far ends");
   results.silent =
       bench::RunProgram(settings, testing_support::PtyRecorder::Answer::kSilent, false);
   Progress("program on rfc2217:// through ser2net, echoing far end");
   results.remote = bench::RunRemoteProgram(settings);
+  if (settings.flood) {
+    Progress("program and lazy floor loop, each line flooded at full pty speed");
+    results.flood = bench::RunFlood(settings);
+  }
+  if (settings.noise) {
+    Progress("program and lazy floor loop on a busy machine (stress-ng)");
+    results.noisy = bench::RunNoisy(settings);
+  }
   return results;
 }
 
@@ -137,7 +173,8 @@ int main(int argc, char** argv) {
     const bench::ReportTable table = bench::MakeTable(results);
     table.Print(std::cout);
     PrintRedraws(results);
-    std::cout << '\n' << table.Missed() << " target(s) missed\n";
+    std::cout << "\nload average at the end (1, 5, 15 min): " << LoadAverage() << '\n'
+              << table.Missed() << " target(s) missed\n";
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "prostokat_bench: " << error.what() << '\n' << kUsage;

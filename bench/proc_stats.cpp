@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -26,6 +27,16 @@ std::string ProcFile(pid_t pid, const char* name) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The number after `name` on the line of a /proc file that starts with it.
+std::optional<long long> FieldOf(const std::string& text, std::string_view name) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(name, 0) == 0) return std::stoll(line.substr(name.size()));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -54,12 +65,22 @@ std::optional<Nanos> ReadScheduledTime(pid_t pid) {
 }
 
 std::optional<long> ReadPeakResidentKib(pid_t pid) {
-  std::istringstream status(ProcFile(pid, "status"));
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return std::nullopt;
+  const auto peak = FieldOf(ProcFile(pid, "status"), "VmHWM:");
+  if (!peak) return std::nullopt;
+  return static_cast<long>(*peak);
+}
+
+std::optional<long long> ReadVoluntarySwitches(pid_t pid) {
+  return FieldOf(ProcFile(pid, "status"), "voluntary_ctxt_switches:");
+}
+
+std::optional<MemoryUse> ReadMemoryUse(pid_t pid) {
+  const std::string rollup = ProcFile(pid, "smaps_rollup");
+  const auto clean = FieldOf(rollup, "Private_Clean:");
+  const auto dirty = FieldOf(rollup, "Private_Dirty:");
+  const auto pss = FieldOf(rollup, "Pss:");
+  if (!clean || !dirty || !pss) return std::nullopt;
+  return MemoryUse{static_cast<long>(*clean + *dirty), static_cast<long>(*pss)};
 }
 
 }  // namespace bench

@@ -1,6 +1,6 @@
 #pragma once
-// What /proc says about a running process: the processor time it has used and its peak
-// resident memory.
+// What /proc says about a running process: the processor time it has used, how often it went
+// to sleep, and its memory.
 
 #include <sys/types.h>
 
@@ -24,5 +24,16 @@ std::optional<Nanos> ReadScheduledTime(pid_t pid);
 
 // VmHWM of /proc/<pid>/status, in KiB.
 std::optional<long> ReadPeakResidentKib(pid_t pid);
+
+// voluntary_ctxt_switches of /proc/<pid>/status: how often the main thread gave up its
+// processor to wait, which for a single-threaded process is its number of wake-ups.
+std::optional<long long> ReadVoluntarySwitches(pid_t pid);
+
+// What the process costs the machine beyond what it shares, from /proc/<pid>/smaps_rollup.
+struct MemoryUse {
+  long private_kib = 0;  // Private_Clean + Private_Dirty: pages no other process maps
+  long pss_kib = 0;      // Pss: its own pages, and its share of the ones it shares
+};
+std::optional<MemoryUse> ReadMemoryUse(pid_t pid);
 
 }  // namespace bench

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "bench/child_process.h"
+#include "bench/launches.h"
 #include "bench/proc_stats.h"
 #include "bench/syscall_count.h"
-#include "tests/support/pty_pair.h"
 #include "tests/support/ser2net_server.h"
 
 namespace bench {
@@ -17,8 +17,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using testing_support::PtyPair;
-using testing_support::PtyRecorder;
 
 constexpr auto kEndTimeout = seconds(5);
 constexpr auto kFirstScreenTimeout = seconds(3);
@@ -27,35 +25,10 @@ constexpr auto kScreenSettled = milliseconds(300);
 constexpr auto kPauseTimeout = seconds(45);
 constexpr auto kPauseStarted = seconds(1);
 constexpr auto kBeforePause = milliseconds(50);
-constexpr const char* kEsc = "\x1b";
 constexpr const char* kPauseKey = "1";
 constexpr const char* kShellLoop = "while :; do printf U; sleep 0.01; done";
+// strace slows what it traces, so it counts over a stretch of its own after the window.
 constexpr auto kSyscallStretch = seconds(2);
-
-PtyRecorder::Wake FarEndWake(const Settings& settings) {
-  return settings.spin_far_end ? PtyRecorder::Wake::kSpin : PtyRecorder::Wake::kPoll;
-}
-
-std::vector<std::string> TerminalEnvironment() {
-  return {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
-}
-
-Launch OnTerminal(std::vector<std::string> argv, const PtyPair& terminal) {
-  return {std::move(argv), TerminalEnvironment(), terminal.Slave(), -1, true};
-}
-
-Launch WritingTo(std::vector<std::string> argv, const PtyPair& line) {
-  return {std::move(argv), TerminalEnvironment(), line.Slave(), -1, false};
-}
-
-void RecordEnd(std::optional<int> status, std::string& ending, bool& ended_well) {
-  if (!status) {
-    ending = "did not end";
-    return;
-  }
-  ending = DescribeWaitStatus(*status);
-  ended_well = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
 
 // The key starts a pause at the next pass; the first probe byte after it ends the pause.
 double MeasurePause(const PtyRecorder& probes, const PtyPair& terminal) {
@@ -81,42 +54,41 @@ double MeasurePause(const PtyRecorder& probes, const PtyPair& terminal) {
 }  // namespace
 
 ProgramRun RunProgram(const Settings& settings, PtyRecorder::Answer far_end, bool with_pause) {
-  const PtyPair line(PtyPair::Kind::kRaw);
-  const PtyPair terminal(PtyPair::Kind::kFresh);
-  const PtyRecorder probes(line.Master(), far_end, FarEndWake(settings));
-  const PtyRecorder screen(terminal.Master(), PtyRecorder::Answer::kSilent);
-  ChildProcess program(OnTerminal({settings.program, "--com1=" + line.SlavePath()}, terminal));
+  ProgramOnPtys program(settings, far_end);
+  FloorOnPty floor(settings, far_end, FloorReading::kAtDeadline);
+  const bool answers = far_end != PtyRecorder::Answer::kSilent;
+  std::optional<FloorOnPty> eager;
+  if (answers) eager.emplace(settings, far_end, FloorReading::kAsItComes);
 
-  const PtyPair floor_line(PtyPair::Kind::kRaw);
-  const PtyRecorder floor_probes(floor_line.Master(), far_end, FarEndWake(settings));
-  std::vector<std::string> floor_argv{settings.floor_loop};
-  if (far_end == PtyRecorder::Answer::kEcho) floor_argv.emplace_back("--read-echo");
-  ChildProcess floor(WritingTo(std::move(floor_argv), floor_line));
-
-  const std::array probers{Prober{&probes, &screen, program.Pid(), CpuScope::kOwn},
-                           Prober{&floor_probes, nullptr, floor.Pid(), CpuScope::kOwn}};
+  std::vector<Prober> probers{
+      {&program.probes, &program.screen, program.process.Pid(), CpuScope::kOwn},
+      {&floor.probes, nullptr, floor.process.Pid(), CpuScope::kOwn}};
+  if (eager) probers.push_back({&eager->probes, nullptr, eager->process.Pid(), CpuScope::kOwn});
   const std::vector<SteadyWindow> windows = MeasureSteady(probers, settings);
   ProgramRun run;
   run.program.steady = windows[0];
   run.floor.steady = windows[1];
-  run.floor.peak_kib = ReadPeakResidentKib(floor.Pid());
-  floor.Signal(SIGTERM);
-  RecordEnd(floor.WaitForExit(kEndTimeout), run.floor.ending, run.floor.ended_well);
+  run.program.syscalls_per_pass =
+      SyscallsPerPass(program.process.Pid(), program.probes, kSyscallStretch);
+  run.floor.syscalls_per_pass = SyscallsPerPass(floor.process.Pid(), floor.probes, kSyscallStretch);
+  EndFloor(floor, run.floor);
+  if (eager) {
+    run.eager_floor.emplace();
+    run.eager_floor->steady = windows[2];
+    EndFloor(*eager, *run.eager_floor);
+  }
 
   PaceRun& measured = run.program;
-  measured.syscalls_per_pass = SyscallsPerPass(program.Pid(), probes, kSyscallStretch);
   if (with_pause) {
     const Stamp from = MonotonicNow();
-    const std::optional<Nanos> cpu_from = ReadScheduledTime(program.Pid());
-    measured.pause_seconds = MeasurePause(probes, terminal);
-    const std::optional<Nanos> cpu_to = ReadScheduledTime(program.Pid());
+    const std::optional<Nanos> cpu_from = ReadScheduledTime(program.process.Pid());
+    measured.pause_seconds = MeasurePause(program.probes, program.terminal);
+    const std::optional<Nanos> cpu_to = ReadScheduledTime(program.process.Pid());
     if (cpu_from && cpu_to) {
       measured.pause_cpu_percent = PercentOfCore(*cpu_to - *cpu_from, MonotonicNow() - from);
     }
   }
-  measured.peak_kib = ReadPeakResidentKib(program.Pid());
-  terminal.WriteToFarEnd(kEsc);
-  RecordEnd(program.WaitForExit(kEndTimeout), measured.ending, measured.ended_well);
+  EndProgram(program, measured);
   return run;
 }
 
@@ -138,9 +110,7 @@ std::optional<PaceRun> RunRemoteProgram(const Settings& settings) {
   PaceRun run;
   run.steady = MeasureSteady(probers, settings).front();
   run.syscalls_per_pass = SyscallsPerPass(program.Pid(), probes, kSyscallStretch);
-  run.peak_kib = ReadPeakResidentKib(program.Pid());
-  terminal.WriteToFarEnd(kEsc);
-  RecordEnd(program.WaitForExit(kEndTimeout), run.ending, run.ended_well);
+  EndByEsc(program, terminal, run);
   return run;
 }
 
@@ -169,6 +139,7 @@ BareRun RunBareNcurses(const Settings& settings) {
     throw std::runtime_error("bare_ncurses drew nothing");
   }
   run.peak_kib = ReadPeakResidentKib(bare.Pid());
+  run.memory = ReadMemoryUse(bare.Pid());
   bare.Signal(SIGTERM);
   RecordEnd(bare.WaitForExit(kEndTimeout), run.ending, run.ended_well);
   return run;

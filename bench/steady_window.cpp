@@ -21,16 +21,20 @@ Nanos CpuOf(pid_t pid, CpuScope scope) {
   return scope == CpuScope::kOwn ? cpu->own : cpu->with_children;
 }
 
-// What a prober has done so far: probes sent, processor time used.
+// What a prober has done so far: probes sent, processor time used, times it slept.
 struct Sample {
   std::size_t first;
   Nanos cpu;
-  std::optional<Nanos> scheduled;  // the scheduler's count covers only the process itself
+  // The scheduler's counts cover only the process itself.
+  std::optional<Nanos> scheduled;
+  std::optional<long long> sleeps;
 };
 
 Sample SampleOf(const Prober& prober) {
+  const bool own = prober.scope == CpuScope::kOwn;
   return {prober.probes->Count(), CpuOf(prober.pid, prober.scope),
-          prober.scope == CpuScope::kOwn ? ReadScheduledTime(prober.pid) : std::nullopt};
+          own ? ReadScheduledTime(prober.pid) : std::nullopt,
+          own ? ReadVoluntarySwitches(prober.pid) : std::nullopt};
 }
 
 // Pace, passes and terminal output of one prober over [from, to).
@@ -83,6 +87,10 @@ std::vector<SteadyWindow> MeasureSteady(std::span<const Prober> probers, const S
     if (ends[i].scheduled && starts[i].scheduled) {
       windows[i].scheduled_percent =
           PercentOfCore(*ends[i].scheduled - *starts[i].scheduled, to - from);
+    }
+    if (ends[i].sleeps && starts[i].sleeps) {
+      windows[i].wakeups_per_second =
+          static_cast<double>(*ends[i].sleeps - *starts[i].sleeps) / ToSeconds(to - from);
     }
     Describe(probers[i], starts[i].first, from, to, settings, windows[i]);
   }

@@ -1,7 +1,7 @@
 #pragma once
 // One steady stretch of a running prober: once it has sent its first byte and warmed up, the
-// next passes are timed on the far end, and the processor time it used and the terminal output
-// it wrote over the same stretch are taken beside them.
+// next passes are timed on the far end, and the processor time it used, the times it woke and
+// the terminal output it wrote over the same stretch are taken beside them.
 
 #include <sys/types.h>
 
@@ -28,9 +28,10 @@ struct Prober {
 
 struct SteadyWindow {
   PeriodSummary pace;
-  std::size_t passes = 0;                   // probe bytes within the window
-  double cpu_percent = 0;                   // of one core, from utime + stime
-  std::optional<double> scheduled_percent;  // the same from the scheduler's own count, to the ns
+  std::size_t passes = 0;                    // probe bytes within the window
+  double cpu_percent = 0;                    // of one core, from utime + stime
+  std::optional<double> scheduled_percent;   // the same from the scheduler's own count, to the ns
+  std::optional<double> wakeups_per_second;  // voluntary context switches of the process itself
   std::size_t terminal_bytes = 0;
   std::string terminal_sample;  // the start of what the terminal got, to show what was redrawn
 };

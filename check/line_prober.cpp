@@ -34,8 +34,8 @@ std::optional<dos::WaitClock::time_point> LineProber::NextWakeTime() const {
   return line_.NextWakeTime();
 }
 
-void LineProber::Attend(short, dos::WaitClock::time_point now) {
-  line_.Service();
+void LineProber::Attend(short revents, dos::WaitClock::time_point now) {
+  line_.Service(revents);
   TakeInput(now);
 }
 

@@ -25,7 +25,9 @@ void ConsoleHost::DelayMs(std::uint16_t milliseconds) { wait_.DelayMs(millisecon
 
 int ConsoleHost::KeyDescriptor() const { return view_.InputDescriptor(); }
 
-bool ConsoleHost::ReadKeys(std::vector<std::uint8_t>& keys) { return view_.ReadKeys(keys); }
+bool ConsoleHost::ReadKeys(short revents, std::vector<std::uint8_t>& keys) {
+  return view_.ReadKeys(revents, keys);
+}
 
 std::optional<WaitClock::time_point> ConsoleHost::KeyDeadline() const {
   return view_.KeyDeadline();

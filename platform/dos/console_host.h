@@ -30,7 +30,7 @@ class ConsoleHost final : public platform::ConsoleBackend, public KeySource {
   void DelayMs(std::uint16_t milliseconds) override;
 
   int KeyDescriptor() const override;
-  bool ReadKeys(std::vector<std::uint8_t>& keys) override;
+  bool ReadKeys(short revents, std::vector<std::uint8_t>& keys) override;
   std::optional<WaitClock::time_point> KeyDeadline() const override;
   void ExpireKeys(std::vector<std::uint8_t>& keys) override;
   void Resized() override;

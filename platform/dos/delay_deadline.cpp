@@ -1,20 +1,18 @@
 #include "platform/dos/delay_deadline.h"
 
+#include <algorithm>
+
 namespace dos {
 
-namespace {
-
-// How soon after the previous delay's end a new one counts as following it.
-constexpr auto kBackToBack = std::chrono::milliseconds(2);
-
-}  // namespace
-
-std::chrono::steady_clock::time_point DelayDeadline(
-    std::chrono::steady_clock::time_point now,
-    std::optional<std::chrono::steady_clock::time_point> previous_deadline,
-    std::uint16_t milliseconds) {
-  const bool follows = previous_deadline && now - *previous_deadline < kBackToBack;
-  return (follows ? *previous_deadline : now) + std::chrono::milliseconds(milliseconds);
+DelayTiming TimeDelay(std::chrono::steady_clock::time_point now,
+                      std::optional<std::chrono::steady_clock::time_point> previous_grid,
+                      SincePreviousDelay since, std::uint16_t milliseconds) {
+  const std::chrono::microseconds length = std::chrono::milliseconds(milliseconds);
+  const bool follows = previous_grid && since == SincePreviousDelay::kOwnStatements &&
+                       now - *previous_grid <= kLatenessWonBack;
+  if (!follows) return {now + length, now + length};
+  const auto grid = *previous_grid + length;
+  return {std::max(grid, now + length / 2), grid};
 }
 
 }  // namespace dos

@@ -10,9 +10,13 @@ std::optional<WaitClock::time_point> ComPortWatch::NextWakeTime() const {
   return machine_.NextWakeTime(com_);
 }
 
+std::optional<WaitClock::duration> ComPortWatch::InputPatience() const {
+  return machine_.InputPatience(com_);
+}
+
 // The UART takes whatever the line holds, whichever event showed it.
-void ComPortWatch::Attend(short /*revents*/, WaitClock::time_point /*now*/) {
-  machine_.ServiceLine(com_);
+void ComPortWatch::Attend(short revents, WaitClock::time_point /*now*/) {
+  machine_.ServiceLine(com_, revents);
 }
 
 MachineWait::MachineWait(pc::PcMachine& machine, SignalPipe& signals)

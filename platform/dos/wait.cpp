@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/dos/delay_deadline.h"
 #include "platform/dos/signals.h"
 
 namespace dos {
@@ -30,7 +29,7 @@ timespec ToTimespec(Wait::Clock::duration duration) {
 Wait::Wait(SignalPipe& signals, std::function<void()> instruction_boundary)
     : signals_(signals), boundary_(std::move(instruction_boundary)), end_request_(EndOnSignal) {}
 
-void Wait::Watch(Watched& item) { watched_.push_back(&item); }
+void Wait::Watch(Watched& item) { watched_.push_back({&item}); }
 
 void Wait::UseKeySource(KeySource& keys) { key_source_ = &keys; }
 
@@ -39,37 +38,73 @@ void Wait::OnEndRequest(std::function<void(int signal_number)> handler) {
 }
 
 Wait::Woke Wait::WaitUntil(std::optional<Clock::time_point> deadline, Until until) {
+  since_delay_ = SincePreviousDelay::kOtherWork;
+  return Block(deadline, until, Clock::now());
+}
+
+// `now` is read once per round: a round's few statements take microseconds, and every reading
+// of the clock costs as much as they do.
+Wait::Woke Wait::Block(std::optional<Clock::time_point> deadline, Until until,
+                       Clock::time_point now) {
   for (;;) {
     Boundary();
-    if (std::exchange(end_asked_, false)) return Woke::kEndAsked;
-    if (until == Until::kKeyOrDeadline && !keys_.empty()) return Woke::kKey;
-    if (deadline && Clock::now() >= *deadline) return CatchUp(*deadline);
+    if (std::exchange(end_asked_, false)) return EndEarly(Woke::kEndAsked, now);
+    if (until == Until::kKeyOrDeadline && !keys_.empty()) return EndEarly(Woke::kKey, now);
+    if (deadline && now >= *deadline) return CatchUp(*deadline, now);
     if (key_source_ != nullptr) key_source_->Flush();
+    ChooseLazy(deadline, now);
     Sleep(EarliestWake(deadline));
-    const Clock::time_point woke = Clock::now();
-    SettleExpiredKeys(woke);
-    AttendDue(woke, woke);
+    now = Clock::now();
+    SettleExpiredKeys(now);
+    AttendDue(now, now);
   }
 }
 
 // A wake-up that comes late loses nothing that was due before the deadline: it is taken in,
-// and its interrupt delivered, before the wait returns, as it would have been on time.
-Wait::Woke Wait::CatchUp(Clock::time_point deadline) {
-  AttendDue(deadline, Clock::now());
+// and its interrupt delivered, before the wait returns, as it would have been on time. Whatever
+// may wait for input is taken in at every deadline, watched or not.
+Wait::Woke Wait::CatchUp(Clock::time_point deadline, Clock::time_point now) {
+  for (Entry& entry : watched_) {
+    entry.lazy = false;
+    entry.left_waiting = false;
+    const bool patient = entry.item->InputPatience().has_value();
+    if (patient && entry.item->WaitDescriptor() >= 0) {
+      Attend(entry, 0, now);
+      continue;
+    }
+    const auto wake = entry.item->NextWakeTime();
+    if (wake && (patient || *wake <= deadline)) Attend(entry, 0, now);
+  }
   Boundary();
   return Woke::kDeadline;
 }
 
+// Input left unwatched in this wait is taken in before it returns early, as at a deadline.
+Wait::Woke Wait::EndEarly(Woke woke, Clock::time_point now) {
+  bool attended = false;
+  for (Entry& entry : watched_) {
+    entry.lazy = false;
+    if (!std::exchange(entry.left_waiting, false)) continue;
+    if (!entry.item->NextWakeTime() && entry.item->WaitDescriptor() < 0) continue;
+    Attend(entry, 0, now);
+    attended = true;
+  }
+  if (attended) Boundary();
+  return woke;
+}
+
 void Wait::DelayMs(std::uint16_t milliseconds) {
-  const Clock::time_point deadline = DelayDeadline(Clock::now(), last_deadline_, milliseconds);
-  const Woke woke = WaitUntil(deadline);
+  const Clock::time_point now = Clock::now();
+  const DelayTiming timing = TimeDelay(now, delay_grid_, since_delay_, milliseconds);
+  const Woke woke = Block(timing.deadline, Until::kDeadline, now);
   // A delay cut short has no end for the next one to follow.
-  last_deadline_ = woke == Woke::kDeadline ? std::optional(deadline) : std::nullopt;
+  delay_grid_ = woke == Woke::kDeadline ? std::optional(timing.grid) : std::nullopt;
+  since_delay_ = SincePreviousDelay::kOwnStatements;
 }
 
 bool Wait::KeyWaiting() {
   Boundary();
-  SettleExpiredKeys(Clock::now());
+  SettleExpiredKeys(std::nullopt);
   return !keys_.empty();
 }
 
@@ -85,6 +120,15 @@ void Wait::Boundary() {
   if (boundary_) boundary_();
 }
 
+// Input may go unwatched while the deadline comes before the item must be looked at anyway.
+void Wait::ChooseLazy(std::optional<Clock::time_point> deadline, Clock::time_point now) {
+  for (Entry& entry : watched_) {
+    const auto patience = entry.item->InputPatience();
+    entry.lazy = patience && deadline && *deadline - now <= *patience;
+    entry.left_waiting = entry.left_waiting || entry.lazy;
+  }
+}
+
 std::optional<Wait::Clock::time_point> Wait::EarliestWake(
     std::optional<Clock::time_point> deadline) const {
   std::optional<Clock::time_point> wake = deadline;
@@ -92,7 +136,9 @@ std::optional<Wait::Clock::time_point> Wait::EarliestWake(
     if (moment && (!wake || *moment < *wake)) wake = moment;
   };
   if (key_source_ != nullptr) consider(key_source_->KeyDeadline());
-  for (const Watched* item : watched_) consider(item->NextWakeTime());
+  for (const Entry& entry : watched_) {
+    if (!entry.lazy) consider(entry.item->NextWakeTime());
+  }
   return wake;
 }
 
@@ -109,10 +155,10 @@ void Wait::Sleep(std::optional<Clock::time_point> wake) {
 
   const Clock::time_point woke = Clock::now();
   if (fds_[kSignalEntry].revents != 0) HandleSignals();
-  if (fds_[kKeyEntry].revents != 0) ReadKeys();
+  if (fds_[kKeyEntry].revents != 0) ReadKeys(fds_[kKeyEntry].revents);
   for (std::size_t i = 0; i < polled_.size(); ++i) {
     const short revents = fds_[kFirstWatched + i].revents;
-    if (revents != 0) polled_[i]->Attend(revents, woke);
+    if (revents != 0) Attend(watched_[polled_[i]], revents, woke);
   }
 }
 
@@ -121,12 +167,14 @@ void Wait::CollectPolled() {
   polled_.clear();
   fds_.push_back({signals_.ReadDescriptor(), POLLIN, 0});
   fds_.push_back({key_source_ != nullptr ? key_source_->KeyDescriptor() : -1, POLLIN, 0});
-  for (Watched* item : watched_) {
-    const int descriptor = item->WaitDescriptor();
-    const short events = item->WaitEvents();
+  for (std::size_t i = 0; i < watched_.size(); ++i) {
+    const Entry& entry = watched_[i];
+    const int descriptor = entry.item->WaitDescriptor();
+    short events = entry.item->WaitEvents();
+    if (entry.lazy) events = static_cast<short>(events & ~POLLIN);
     if (descriptor < 0 || events == 0) continue;
     fds_.push_back({descriptor, events, 0});
-    polled_.push_back(item);
+    polled_.push_back(i);
   }
 }
 
@@ -140,9 +188,9 @@ void Wait::HandleSignals() {
   }
 }
 
-void Wait::ReadKeys() {
+void Wait::ReadKeys(short revents) {
   decoded_.clear();
-  const bool open = key_source_->ReadKeys(decoded_);
+  const bool open = key_source_->ReadKeys(revents, decoded_);
   keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
   if (open) return;
   // The terminal went away: that ends a run as a hang-up would. Should the run go on, nothing
@@ -151,19 +199,26 @@ void Wait::ReadKeys() {
   AskToEnd(SIGHUP);
 }
 
-void Wait::SettleExpiredKeys(Clock::time_point now) {
+void Wait::SettleExpiredKeys(std::optional<Clock::time_point> now) {
   if (key_source_ == nullptr) return;
   const auto key_deadline = key_source_->KeyDeadline();
-  if (!key_deadline || now < *key_deadline) return;
+  if (!key_deadline || (now ? *now : Clock::now()) < *key_deadline) return;
   decoded_.clear();
   key_source_->ExpireKeys(decoded_);
   keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
 }
 
+void Wait::Attend(Entry& entry, short revents, Clock::time_point now) {
+  entry.left_waiting = entry.lazy;  // still unwatched for the rest of this sleep
+  entry.item->Attend(revents, now);
+}
+
+// Wake times of what is watched lazily are not waited for: such an item is taken in at the end.
 void Wait::AttendDue(Clock::time_point due_by, Clock::time_point now) {
-  for (Watched* item : watched_) {
-    const auto wake = item->NextWakeTime();
-    if (wake && *wake <= due_by) item->Attend(0, now);
+  for (Entry& entry : watched_) {
+    if (entry.lazy) continue;
+    const auto wake = entry.item->NextWakeTime();
+    if (wake && *wake <= due_by) Attend(entry, 0, now);
   }
 }
 

@@ -4,7 +4,10 @@
 // world goes on: whatever shows an event or reaches its wake time is attended at once (a COM
 // port's line is serviced and its UART takes what arrived), and the instruction boundary runs
 // between wake-ups, where the PC delivers its pending interrupt, so the program's interrupt
-// routine runs during its own waits as it would on a PC.
+// routine runs during its own waits as it would on a PC. What may wait for input a while (see
+// Watched::InputPatience) is attended at the end of a wait shorter than that, so a line probe's
+// echo is taken in at the end of its 10 ms with no wake-up of its own; keys and signals always
+// wake the wait at once.
 
 #include <poll.h>
 
@@ -15,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/dos/delay_deadline.h"
 #include "platform/dos/watched.h"
 
 namespace dos {
@@ -45,7 +49,7 @@ class Wait {
 
   // Sleeps until `deadline` (nullopt: no deadline) or, with kKeyOrDeadline, until a key waits.
   Woke WaitUntil(std::optional<Clock::time_point> deadline, Until until = Until::kDeadline);
-  // Waits `milliseconds`; delays that follow one another are chained (see DelayDeadline).
+  // Waits `milliseconds`; delays that follow one another keep to a grid (see TimeDelay).
   void DelayMs(std::uint16_t milliseconds);
 
   // An instruction boundary, then whether a key is waiting. Consumes nothing.
@@ -54,28 +58,42 @@ class Wait {
   std::uint8_t ReadKey();
 
  private:
+  struct Entry {
+    Watched* item;
+    bool lazy = false;          // its input goes unwatched in the coming sleep
+    bool left_waiting = false;  // input went unwatched since it was last attended
+  };
+
+  Woke Block(std::optional<Clock::time_point> deadline, Until until, Clock::time_point now);
   void Boundary();
+  void ChooseLazy(std::optional<Clock::time_point> deadline, Clock::time_point now);
   std::optional<Clock::time_point> EarliestWake(std::optional<Clock::time_point> deadline) const;
   void Sleep(std::optional<Clock::time_point> wake);
   void CollectPolled();
   void HandleSignals();
-  void ReadKeys();
-  void SettleExpiredKeys(Clock::time_point now);
+  void ReadKeys(short revents);
+  // `now` when the caller has read the clock already.
+  void SettleExpiredKeys(std::optional<Clock::time_point> now);
+  void Attend(Entry& entry, short revents, Clock::time_point now);
   void AttendDue(Clock::time_point due_by, Clock::time_point now);
-  Woke CatchUp(Clock::time_point deadline);
+  Woke CatchUp(Clock::time_point deadline, Clock::time_point now);
+  Woke EndEarly(Woke woke, Clock::time_point now);
   void AskToEnd(int signal_number);
 
   SignalPipe& signals_;
   std::function<void()> boundary_;
   std::function<void(int)> end_request_;
-  std::vector<Watched*> watched_;
+  std::vector<Entry> watched_;
   KeySource* key_source_ = nullptr;
 
-  std::vector<pollfd> fds_;       // rebuilt before every sleep: lines close and reopen
-  std::vector<Watched*> polled_;  // what fds_ holds after the signal pipe and the keys
+  std::vector<pollfd> fds_;          // rebuilt before every sleep: lines close and reopen
+  std::vector<std::size_t> polled_;  // the entries fds_ holds after the signal pipe and the keys
   std::deque<std::uint8_t> keys_;
   std::vector<std::uint8_t> decoded_;  // reused buffer between the key source and keys_
-  std::optional<Clock::time_point> last_deadline_;
+  // Where the last delay ended on its grid (nullopt: none, or it was cut short), and what ran
+  // since it ended.
+  std::optional<Clock::time_point> delay_grid_;
+  SincePreviousDelay since_delay_ = SincePreviousDelay::kOwnStatements;
   bool end_asked_ = false;
 };
 

@@ -22,6 +22,12 @@ class Watched {
   virtual short WaitEvents() const = 0;
   // The next moment it wants attention whatever its descriptor shows; nullopt: none.
   virtual std::optional<WaitClock::time_point> NextWakeTime() const = 0;
+  // How long its input may wait unseen: a COM port's, whose UART needs no service more often
+  // than its FIFO fills at the line's speed. A wait whose deadline comes sooner than that
+  // neither watches its descriptor for input nor wakes at its wake time, and attends it when
+  // it ends instead, so that input which comes during a short delay costs no wake-up of its
+  // own. nullopt: attended the moment input comes (a check that times every answer).
+  virtual std::optional<WaitClock::duration> InputPatience() const { return std::nullopt; }
 
   // The descriptor showed `revents`, or (with 0) the wake time came. `now` is when the wait
   // woke: the moment input arrived, as close as the host can tell it.
@@ -36,8 +42,9 @@ class KeySource {
   virtual ~KeySource() = default;
 
   virtual int KeyDescriptor() const = 0;
-  // Appends the keys that arrived; false when the terminal is gone.
-  virtual bool ReadKeys(std::vector<std::uint8_t>& keys) = 0;
+  // The descriptor showed `revents`: appends the keys that arrived; false when the terminal is
+  // gone.
+  virtual bool ReadKeys(short revents, std::vector<std::uint8_t>& keys) = 0;
   // While a key is half-received: when ExpireKeys completes it.
   virtual std::optional<WaitClock::time_point> KeyDeadline() const = 0;
   virtual void ExpireKeys(std::vector<std::uint8_t>& keys) = 0;

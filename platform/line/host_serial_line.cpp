@@ -85,9 +85,9 @@ std::optional<Clock::time_point> HostSerialLine::NextWakeTime() const {
   return next_reopen_;
 }
 
-void HostSerialLine::Service() {
+void HostSerialLine::Service(short revents) {
   if (device_) {
-    if (device_->HasHungUp()) GoSilent();
+    if (device_->ShowsHangUp(revents)) GoSilent();
     return;
   }
   if (reopens_ && options_.now() >= next_reopen_) TryReopen();

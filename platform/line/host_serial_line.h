@@ -10,11 +10,13 @@
 //   - while the device is open, WaitDescriptor() is its descriptor and NextWakeTime() nullopt;
 //     the wait polls the descriptor for input;
 //   - whenever the descriptor shows any event (input, hang-up, error) or the wake time has come,
-//     the wait calls Service() first and then lets the UART pull its bytes through Receive();
-//   - Service() on an open device is one zero-timeout poll(): a hang-up with nothing left to
-//     read closes the device (bytes still waiting are delivered first; Receive() closes it when
-//     it reads the end). Closed, WaitDescriptor() is -1, so the wait never spins on a dead
-//     descriptor, and NextWakeTime() is the next reopen attempt, every kReopenInterval;
+//     the wait calls Service(revents) first and then lets the UART pull its bytes through
+//     Receive(); a wait that takes the input in without watching for it does the same with 0;
+//   - Service() on an open device reads the hang-up from the poll's own `revents`: a hang-up
+//     with nothing left to read closes the device (bytes still waiting are delivered first).
+//     Receive() notices a hang-up by itself too, since a device in our raw mode reads the end
+//     only when it has hung up. Closed, WaitDescriptor() is -1, so the wait never spins on a
+//     dead descriptor, and NextWakeTime() is the next reopen attempt, every kReopenInterval;
 //   - Service() at that moment reopens the path (the same admission as at the start: never the
 //     console, the program's own terminal or anyone's controlling terminal; then exclusivity and
 //     raw mode) and puts back the last settings, modem lines and break; a failed or refused
@@ -71,7 +73,7 @@ class HostSerialLine final : public Line {
 
   int WaitDescriptor() const override;
   std::optional<Clock::time_point> NextWakeTime() const override;
-  void Service() override;
+  void Service(short revents) override;
 
  private:
   struct ModemLines {

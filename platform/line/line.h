@@ -72,8 +72,10 @@ class Line {
   // way, the moment it can be written.
   virtual short WaitEvents() const { return POLLIN; }
   virtual std::optional<Clock::time_point> NextWakeTime() const { return std::nullopt; }
-  // Called by the wait when the descriptor turned readable or errored, or the wake time came.
-  virtual void Service() {}
+  // Called by the wait with what its poll() saw on the descriptor (`revents`: input, a hang-up,
+  // an error), or with 0 when it looks at the line without that: the wake time came, or the
+  // line's input is being taken in at the end of a wait that did not watch for it.
+  virtual void Service(short /*revents*/) {}
 };
 
 }  // namespace line

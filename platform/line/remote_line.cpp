@@ -53,7 +53,7 @@ platform::Status RemoteLine::ConnectAtStart() {
       break;
     }
     WaitAtStart(give_up);
-    Service();
+    Service(0);
   }
   if (state_ == State::kLive) return platform::Done{};
   return platform::Refuse(RemoteFailureSentence(name_, failure_.value_or(RemoteFailure{})));
@@ -133,7 +133,7 @@ std::optional<Clock::time_point> RemoteLine::NextWakeTime() const {
   return deadline_;
 }
 
-void RemoteLine::Service() {
+void RemoteLine::Service(short /*revents*/) {
   switch (state_) {
     case State::kDown:
       if (Clock::now() >= deadline_) StartConnecting();

@@ -74,7 +74,9 @@ class RemoteLine final : public Line {
   int WaitDescriptor() const override;
   short WaitEvents() const override;
   std::optional<Clock::time_point> NextWakeTime() const override;
-  void Service() override;
+  // The connection's state says what to do; a connection that ended shows in the read itself,
+  // so the events the wait saw add nothing.
+  void Service(short revents) override;
 
   bool Live() const { return state_ == State::kLive; }
   // What an rfc2217:// server has answered on this connection.

@@ -112,7 +112,7 @@ void MakeRaw(termios& settings, const LineSettings& line) {
   settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
   settings.c_cflag |= CLOCAL | CREAD | DataBitsFlag(line.data_bits) | ParityFlags(line.parity);
   if (line.stop_bits == 2) settings.c_cflag |= CSTOPB;
-  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
 }
 
@@ -212,10 +212,8 @@ std::optional<std::size_t> TtyDevice::Read(std::span<std::uint8_t> into) {
   if (into.empty()) return 0;  // a read of nothing would look like the end of file
   const ssize_t count = read(fd_, into.data(), into.size());
   if (count > 0) return static_cast<std::size_t>(count);
+  // With VMIN 1 a tty answers "nothing yet" with EAGAIN; the end of file is a hang-up.
   if (count < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-  // In raw mode with VMIN and VTIME at 0 a tty answers "nothing yet" with 0, just as a hung-up
-  // one answers the end of file; only the hang-up itself tells them apart.
-  if (count == 0 && !HasHungUp()) return 0;
   return std::nullopt;
 }
 
@@ -224,11 +222,9 @@ bool TtyDevice::Write(std::uint8_t byte) {
   return errno == EAGAIN || errno == EINTR;
 }
 
-bool TtyDevice::HasHungUp() const {
-  pollfd watch{fd_, POLLIN, 0};
-  if (poll(&watch, 1, 0) <= 0) return false;
-  if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
-  if ((watch.revents & POLLIN) == 0) return true;
+bool TtyDevice::ShowsHangUp(short revents) const {
+  if ((revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+  if ((revents & POLLIN) == 0) return true;
   // A hung-up tty reports itself readable as well; it has nothing to read, and says so.
   int waiting = 0;
   return ioctl(fd_, FIONREAD, &waiting) != 0 || waiting == 0;

@@ -22,7 +22,9 @@
 namespace line {
 
 // Raw mode with the framing of `line`, made from a device's current settings: no echo, no
-// translation, no flow control, reads that return at once. The speed is left alone.
+// translation, no flow control. Reads wait for one byte (VMIN 1), which on our non-blocking
+// descriptor means they return at once, with EAGAIN when nothing is there, so that the end of
+// file is read only from a device that hung up. The speed is left alone.
 void MakeRaw(termios& settings, const LineSettings& line);
 
 class TtyDevice {
@@ -57,9 +59,10 @@ class TtyDevice {
   std::optional<std::size_t> Read(std::span<std::uint8_t> into);
   // One non-blocking write of one byte; a full output buffer drops it. false: the device is gone.
   bool Write(std::uint8_t byte);
-  // Whether the far end hung up (a pty's master closed, a USB adapter unplugged) with nothing
-  // left to read. One zero-timeout poll(); bytes still waiting are left for Read to deliver.
-  bool HasHungUp() const;
+  // Whether `revents`, what a poll() of the descriptor saw, tell that the far end hung up (a
+  // pty's master closed, a USB adapter unplugged) with nothing left to read. Bytes still waiting
+  // are left for Read to deliver.
+  bool ShowsHangUp(short revents) const;
 
  private:
   TtyDevice(std::string path, std::string program_name, int fd, const termios& saved,

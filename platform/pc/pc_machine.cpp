@@ -102,6 +102,10 @@ std::optional<line::Clock::time_point> PcMachine::NextInputTime(int com) const {
   return coms_[ComIndex(com)].NextTakeTime();
 }
 
+line::Clock::duration PcMachine::InputPatience(int com) const {
+  return coms_[ComIndex(com)].FifoFillTime();
+}
+
 short PcMachine::WatchedEvents(int com) const {
   const line::Line& wire = *lines_[ComIndex(com)];
   if (wire.WaitDescriptor() < 0) return 0;
@@ -110,14 +114,17 @@ short PcMachine::WatchedEvents(int com) const {
 }
 
 std::optional<line::Clock::time_point> PcMachine::NextWakeTime(int com) const {
-  const std::optional<line::Clock::time_point> line_wake = lines_[ComIndex(com)]->NextWakeTime();
+  const line::Line& wire = *lines_[ComIndex(com)];
+  const std::optional<line::Clock::time_point> line_wake = wire.NextWakeTime();
+  // Nothing can come from a line with neither (nothing plugged in, a device gone for good).
+  if (!line_wake && wire.WaitDescriptor() < 0) return std::nullopt;
   const std::optional<line::Clock::time_point> input = NextInputTime(com);
   if (!line_wake || !input) return line_wake ? line_wake : input;
   return std::min(*line_wake, *input);
 }
 
-void PcMachine::ServiceLine(int com) {
-  lines_[ComIndex(com)]->Service();
+void PcMachine::ServiceLine(int com, short revents) {
+  lines_[ComIndex(com)]->Service(revents);
   PullLine(com);
 }
 

@@ -52,17 +52,23 @@ class PcMachine final : public PortIo {
   // yet: the moment it could, for the wait to wake at. nullopt while the port wants input, and
   // while only the program's reads of a full FIFO can make room.
   std::optional<line::Clock::time_point> NextInputTime(int com) const;
+  // How long input may wait in COM port `com`'s line unseen: the time its UART's receive FIFO
+  // takes to fill at the line's speed (16 character times with FIFOs on, 16.7 ms at 9600 8N1).
+  line::Clock::duration InputPatience(int com) const;
 
   // What the machine's wait watches COM port `com`'s line for: the poll() events the line asks
-  // for, less input while the UART wants none (the bytes wait in the line, and watching a
-  // descriptor that stays readable would spin). 0: nothing to watch now.
+  // for, less input while the UART takes none (no room, or its speed could not have carried
+  // more yet: the bytes wait in the line, and watching a descriptor that stays readable would
+  // spin). 0: nothing to watch now.
   short WatchedEvents(int com) const;
   // The next moment COM port `com` wants the wait's attention whatever its descriptor shows:
-  // the line's own (a byte due on the loopback plug, a reopen to try) or NextInputTime.
+  // the line's own (a byte due on the loopback plug, a reopen to try) or NextInputTime; none
+  // while nothing can come from the line.
   std::optional<line::Clock::time_point> NextWakeTime(int com) const;
-  // The line's descriptor showed the events it was watched for, or its wake time came: the
-  // line is serviced (a hang-up noticed, a reopen tried), then the UART takes what arrived.
-  void ServiceLine(int com);
+  // The line's descriptor showed `revents`, or (with 0) its wake time came or its input is
+  // taken in without having been watched for: the line is serviced (a hang-up noticed, a reopen
+  // tried), then the UART takes what arrived.
+  void ServiceLine(int com, short revents);
 
  private:
   Uart16550* UartAt(std::uint16_t port);

@@ -21,6 +21,7 @@ class ReceivePace {
 
   // Bytes already on their way keep their time; the next ones take the new one.
   void SetCharacterTime(Clock::duration character_time) { character_time_ = character_time; }
+  Clock::duration CharacterTime() const { return character_time_; }
 
   // How many bytes the line could have carried by `now` beyond those taken, at most the bank.
   std::size_t Allowed(Clock::time_point now) const;

@@ -76,6 +76,10 @@ std::optional<line::Clock::time_point> Uart16550::NextTakeTime() const {
   return pace_.TimeAllowing(HandOverSize(), now_());
 }
 
+line::Clock::duration Uart16550::FifoFillTime() const {
+  return static_cast<line::Clock::rep>(Capacity()) * pace_.CharacterTime();
+}
+
 // A 16550 tells the processor of a busy line once its FIFO reaches the trigger level, and of
 // the last few bytes a few character times after they came; so a line that keeps the receiver
 // busy is asked for a trigger level's worth at a time, not for every byte. After a quiet spell

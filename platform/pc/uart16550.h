@@ -111,6 +111,9 @@ class Uart16550 {
   // yet: the moment it could. nullopt while it wants input now, and while only the program's
   // reads can make room.
   std::optional<line::Clock::time_point> NextTakeTime() const;
+  // How long the receive FIFO takes to fill at the line's speed and framing: how long input
+  // may wait in the line before a real UART would have lost some.
+  line::Clock::duration FifoFillTime() const;
 
   // The IRQ as it reaches the controller: an interrupt is pending and the OUT2 pin lets it
   // through (never in loopback, which holds the pin inactive).

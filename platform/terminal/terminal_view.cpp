@@ -35,6 +35,17 @@ constexpr std::size_t kReadChunk = 256;
 constexpr int kMaxReadsPerCall = 16;  // a flood of input still hands control back
 constexpr int kWriteWaitMs = 1000;    // a terminal that takes nothing for so long is gone
 
+// Whether more input waits, asked with a zero-timeout poll; nullopt when the terminal is gone.
+std::optional<bool> InputWaiting(int fd) {
+  for (;;) {
+    pollfd poll_fd{fd, POLLIN, 0};
+    const int ready = ::poll(&poll_fd, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (poll_fd.revents & POLLNVAL) != 0) return std::nullopt;
+    return ready > 0;
+  }
+}
+
 bool OneColumn(char32_t code_point) { return ::wcwidth(static_cast<wchar_t>(code_point)) == 1; }
 
 bool LocaleIsUtf8() {
@@ -109,16 +120,19 @@ platform::Result<std::unique_ptr<TerminalView>> TerminalView::Start(int input_fd
 
 TerminalView::~TerminalView() { Finish(latest_ ? &*latest_ : nullptr); }
 
-bool TerminalView::ReadKeys(std::vector<std::uint8_t>& keys) {
+bool TerminalView::ReadKeys(short revents, std::vector<std::uint8_t>& keys) {
+  if ((revents & POLLNVAL) != 0) return false;
+  // Only input or a hang-up make a read return at once; an error alone says the terminal is gone.
+  if ((revents & (POLLIN | POLLHUP)) == 0) return (revents & POLLERR) == 0;
   std::array<std::uint8_t, kReadChunk> buffer{};
   for (int round = 0; round < kMaxReadsPerCall; ++round) {
-    // Poll first: the descriptor stays blocking, since it is shared with the output, and
-    // ncurses' writes must not meet EAGAIN.
-    pollfd poll_fd{input_fd_, POLLIN, 0};
-    const int ready = ::poll(&poll_fd, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (poll_fd.revents & POLLNVAL) != 0) return false;
-    if (ready == 0) return true;
+    // The descriptor stays blocking, since it is shared with the output and ncurses' writes
+    // must not meet EAGAIN: the first read stands on the wait's poll, a further one on its own.
+    if (round > 0) {
+      const std::optional<bool> more = InputWaiting(input_fd_);
+      if (!more) return false;
+      if (!*more) return true;
+    }
     const ssize_t count = ::read(input_fd_, buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && errno == EAGAIN) return true;

@@ -43,8 +43,9 @@ class TerminalView {
   int InputDescriptor() const { return input_fd_; }
 
   // Reads what the terminal has sent, without blocking, and appends the DOS keys it makes.
-  // False when the terminal is gone (end of input, read error).
-  bool ReadKeys(std::vector<std::uint8_t>& keys);
+  // `revents` is what the wait's poll() saw on InputDescriptor(); nothing is read without
+  // input or a hang-up among them. False when the terminal is gone (end of input, read error).
+  bool ReadKeys(short revents, std::vector<std::uint8_t>& keys);
 
   // While a key is half-received: when ExpireKeys should be called.
   std::optional<std::chrono::steady_clock::time_point> KeyDeadline() const;

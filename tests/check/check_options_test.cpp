@@ -45,7 +45,7 @@ TEST(CheckOptions, ComLinesComeFirstInPortOrderThenTheOthersAsGiven) {
   std::array<dos::LineChoice, 4> com{};
   com[2] = dos::ParseLine("/dev/pts/9").Value();
   com[0] = dos::ParseLine("loopback").Value();
-  com[1] = {LineKind::kDevice, "/dev/ttyS1", {}, false};  // a default, not named: not checked
+  com[1] = {LineKind::kDevice, std::string(dos::kDefaultCom2Device), {}, false};  // a default, not named: not checked
   const auto options = Parse({"/dev/ttyUSB1", "--json", "none", "/dev/ttyUSB0"}, com);
   ASSERT_TRUE(options) << options.Why();
   EXPECT_TRUE(options->json);

@@ -4,8 +4,10 @@
 #include "platform/dos/wait.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -29,20 +31,27 @@ using testing_support::FarEnd;
 constexpr auto kPatience = 5s;  // bounds every wait of these tests
 
 // A line watched the way a check without a UART probes it: what arrives is read straight from
-// the line, and the moment of the first byte noted.
+// the line, and the moment of the first byte noted. Given a patience, it is watched as a COM
+// port is.
 class ProbedLine final : public Watched {
  public:
-  explicit ProbedLine(std::unique_ptr<line::Line> wire) : line_(std::move(wire)) {}
+  explicit ProbedLine(std::unique_ptr<line::Line> wire,
+                      std::optional<Clock::duration> patience = std::nullopt)
+      : line_(std::move(wire)), patience_(patience) {}
 
   line::Line& Line() { return *line_; }
   const std::string& Received() const { return received_; }
   std::optional<Clock::time_point> FirstArrival() const { return first_arrival_; }
+  // The events of every attendance: 0 for one that was no answer to the line's descriptor.
+  const std::vector<short>& AttendedWith() const { return attended_with_; }
 
   int WaitDescriptor() const override { return line_->WaitDescriptor(); }
   short WaitEvents() const override { return line_->WaitEvents(); }
   std::optional<Clock::time_point> NextWakeTime() const override { return line_->NextWakeTime(); }
-  void Attend(short /*revents*/, Clock::time_point now) override {
-    line_->Service();
+  std::optional<Clock::duration> InputPatience() const override { return patience_; }
+  void Attend(short revents, Clock::time_point now) override {
+    attended_with_.push_back(revents);
+    line_->Service(revents);
     std::array<std::uint8_t, 64> buffer{};
     const std::size_t count = line_->Receive(buffer);
     if (count > 0 && !first_arrival_) first_arrival_ = now;
@@ -51,8 +60,10 @@ class ProbedLine final : public Watched {
 
  private:
   std::unique_ptr<line::Line> line_;
+  std::optional<Clock::duration> patience_;
   std::string received_;
   std::optional<Clock::time_point> first_arrival_;
+  std::vector<short> attended_with_;
 };
 
 std::unique_ptr<line::Line> OpenDevice(const std::string& path) {
@@ -60,6 +71,84 @@ std::unique_ptr<line::Line> OpenDevice(const std::string& path) {
   EXPECT_TRUE(opened) << opened.Why();
   if (!opened) return std::make_unique<line::NoLine>();
   return std::move(opened).Value();
+}
+
+// Until the line's descriptor shows input, without taking it; false after kPatience.
+bool InputShows(const line::Line& wire) {
+  pollfd watch{wire.WaitDescriptor(), POLLIN, 0};
+  return poll(&watch, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) == 1;
+}
+
+bool AnyInputEvent(const std::vector<short>& events) {
+  return std::any_of(events.begin(), events.end(), [](short e) { return (e & POLLIN) != 0; });
+}
+
+// A 16550 at 9600 8N1 fills its FIFO in 16.7 ms.
+constexpr auto kFifoFillTime = std::chrono::microseconds(16667);
+
+struct PatienceCase {
+  const char* name;
+  std::optional<Clock::duration> patience;
+  Clock::duration wait;
+  bool taken_at_the_deadline;
+};
+
+class InputPatience : public testing::TestWithParam<PatienceCase> {};
+
+// An echo that is already back when the wait starts: a wait shorter than the line's patience
+// leaves it in the line and takes it in at its deadline, having never watched the line for
+// it; any other wait takes it as it comes.
+TEST_P(InputPatience, DecidesWhetherInputIsTakenAsItComesOrAtTheDeadline) {
+  FarEnd far_end(FarEnd::Mode::kEcho);
+  ProbedLine probed(OpenDevice(far_end.DevicePath()), GetParam().patience);
+  const auto signals = SignalPipe::Install().Value();
+  Wait wait(*signals);
+  wait.Watch(probed);
+  probed.Line().Send(0x55);
+  ASSERT_TRUE(InputShows(probed.Line()));
+
+  const Clock::time_point deadline = Clock::now() + GetParam().wait;
+  EXPECT_EQ(wait.WaitUntil(deadline), Wait::Woke::kDeadline);
+  EXPECT_EQ(probed.Received(), "\x55");
+  ASSERT_TRUE(probed.FirstArrival());
+  EXPECT_EQ(*probed.FirstArrival() >= deadline, GetParam().taken_at_the_deadline);
+  EXPECT_EQ(AnyInputEvent(probed.AttendedWith()), !GetParam().taken_at_the_deadline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, InputPatience,
+    testing::Values(PatienceCase{"ProbeWaitOnAComPort", kFifoFillTime, 10ms, true},
+                    PatienceCase{"PanelWaitOnAComPort", kFifoFillTime, 300ms, false},
+                    PatienceCase{"CheckedLine", std::nullopt, 300ms, false}),
+    [](const testing::TestParamInfo<PatienceCase>& param) { return param.param.name; });
+
+// A request to end cuts a short wait short; what it left in the line is taken in all the same.
+TEST(Wait, AWaitCutShortTakesInTheInputItLeftUnwatched) {
+  FarEnd far_end(FarEnd::Mode::kEcho);
+  ProbedLine probed(OpenDevice(far_end.DevicePath()), kFifoFillTime);
+  const auto signals = SignalPipe::Install().Value();
+  Wait wait(*signals);
+  wait.OnEndRequest([](int) {});
+  wait.Watch(probed);
+  probed.Line().Send(0x55);
+  ASSERT_TRUE(InputShows(probed.Line()));
+
+  ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_EQ(wait.WaitUntil(Clock::now() + 10ms), Wait::Woke::kEndAsked);
+  EXPECT_EQ(probed.Received(), "\x55");
+}
+
+// A delay after a key read or a wait of another kind is the program's own: however close it
+// follows the last delay, it lasts its whole length.
+TEST(Wait, ADelayAfterOtherWorkLastsItsWholeLength) {
+  const auto signals = SignalPipe::Install().Value();
+  Wait wait(*signals);
+  wait.DelayMs(10);
+  std::this_thread::sleep_for(5ms);  // on the grid, the next delay would end 5 ms from now
+  wait.WaitUntil(Clock::now());
+  const Clock::time_point start = Clock::now();
+  wait.DelayMs(10);
+  EXPECT_GE(Clock::now() - start, 10ms);
 }
 
 // More lines than a PC has COM ports, as a check of a rack of adapters probes them: every echo

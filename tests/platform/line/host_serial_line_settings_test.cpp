@@ -45,7 +45,9 @@ void ExpectRaw(const termios& settings) {
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
   EXPECT_EQ(settings.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
   EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u);
-  EXPECT_EQ(settings.c_cc[VMIN], 0);
+  // Reads of one byte at least, never timed: on the non-blocking descriptor an empty read is
+  // EAGAIN, and the end of file means a hang-up.
+  EXPECT_EQ(settings.c_cc[VMIN], 1);
   EXPECT_EQ(settings.c_cc[VTIME], 0);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/line/host_serial_line.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <termios.h>
 
 #include <array>
@@ -63,7 +64,7 @@ TEST(HostSerialLine, AReceiveWithNothingWaitingLeavesTheLineOpen) {
   ASSERT_NE(line, nullptr);
   std::array<std::uint8_t, 16> buffer{};
   EXPECT_EQ(line->Receive(buffer), 0u);
-  line->Service();
+  line->Service(0);
   EXPECT_GE(line->WaitDescriptor(), 0) << "the line closed on an empty read";
   EXPECT_EQ(line->NextWakeTime(), std::nullopt);
 
@@ -123,7 +124,7 @@ TEST(HostSerialLine, WantsNoWakeWhileAllIsWell) {
   auto line = OpenOrFail(pty.SlavePath());
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->NextWakeTime(), std::nullopt);
-  line->Service();  // called on input; must not mistake it for a hang-up
+  line->Service(POLLIN);  // called on input; must not mistake it for a hang-up
   EXPECT_GE(line->WaitDescriptor(), 0);
 }
 
@@ -140,15 +141,16 @@ class HostSerialLineHangUp : public ::testing::Test {
   // The far end hangs up and the wait, seeing the descriptor's event, services the line.
   void HangUpFirst() {
     first_.HangUp();
-    ASSERT_TRUE(line_test::WaitForEvent(*line_));
-    line_->Service();
+    const short revents = line_test::WaitForEvent(*line_);
+    ASSERT_NE(revents, 0);
+    line_->Service(revents);
   }
 
   // The device comes back as another pty behind the same link; the retry moment comes.
   void BringBackAsSecond() {
     dir_.Link("com", second_.SlavePath());
     now_ += HostSerialLine::kReopenInterval;
-    line_->Service();
+    line_->Service(0);
   }
 
   testing_support::TempDir dir_;
@@ -171,6 +173,38 @@ TEST_F(HostSerialLineHangUp, GoesSilentWithoutADescriptorToSpinOn) {
   EXPECT_EQ(line_->ReadModemStatus(), std::nullopt);
 }
 
+struct ReventsCase {
+  const char* what;
+  short revents;
+  bool bytes_waiting;
+  bool goes_silent;
+};
+
+// The wait hands the line what its own poll saw, so the line asks the device nothing more to
+// tell a hang-up: the events decide, and only a hang-up that also shows input is looked at
+// again, since a hung-up tty reports itself readable.
+TEST(HostSerialLine, TellsAHangUpFromTheEventsTheWaitSaw) {
+  const ReventsCase cases[] = {
+      {"input", POLLIN, true, false},
+      {"looked at without an event", 0, false, false},
+      {"a hang-up", POLLHUP, false, true},
+      {"an error", POLLERR, false, true},
+      {"a hang-up reported readable, nothing to read", POLLIN | POLLHUP, false, true},
+      {"a hang-up with bytes still to deliver", POLLIN | POLLHUP, true, false},
+  };
+  for (const ReventsCase& c : cases) {
+    PtyPair pty;
+    auto line = OpenOrFail(pty.SlavePath());
+    ASSERT_NE(line, nullptr);
+    if (c.bytes_waiting) {
+      pty.WriteToFarEnd({0x42});
+      ASSERT_NE(line_test::WaitForEvent(*line), 0) << c.what;
+    }
+    line->Service(c.revents);
+    EXPECT_EQ(line->WaitDescriptor() < 0, c.goes_silent) << c.what;
+  }
+}
+
 TEST_F(HostSerialLineHangUp, IsNoticedByReceiveAsWell) {
   first_.HangUp();
   ASSERT_TRUE(line_test::WaitForEvent(*line_));
@@ -183,10 +217,10 @@ TEST_F(HostSerialLineHangUp, IsNoticedByReceiveAsWell) {
 TEST_F(HostSerialLineHangUp, RetriesEveryIntervalWhileTheDeviceIsGone) {
   HangUpFirst();
   now_ += HostSerialLine::kReopenInterval - std::chrono::milliseconds(1);
-  line_->Service();  // too early: no attempt
+  line_->Service(0);  // too early: no attempt
   EXPECT_EQ(line_->NextWakeTime(), now_ + std::chrono::milliseconds(1));
   now_ += std::chrono::milliseconds(1);
-  line_->Service();  // the link leads nowhere now
+  line_->Service(0);  // the link leads nowhere now
   EXPECT_EQ(line_->WaitDescriptor(), -1);
   EXPECT_EQ(line_->NextWakeTime(), now_ + HostSerialLine::kReopenInterval);
 }
@@ -246,12 +280,13 @@ TEST(HostSerialLine, APtyNamedByItsOwnNodeStaysSilentForGoodAfterAHangUp) {
   auto line = std::move(opened).Value();
 
   pty.HangUp();
-  ASSERT_TRUE(line_test::WaitForEvent(*line));
-  line->Service();
+  const short revents = line_test::WaitForEvent(*line);
+  ASSERT_NE(revents, 0);
+  line->Service(revents);
   EXPECT_EQ(line->WaitDescriptor(), -1);
   EXPECT_EQ(line->NextWakeTime(), std::nullopt) << "no reopen is ever tried";
   now += 10 * HostSerialLine::kReopenInterval;
-  line->Service();
+  line->Service(0);
   EXPECT_EQ(line->WaitDescriptor(), -1);
 }
 

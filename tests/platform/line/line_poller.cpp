@@ -41,7 +41,7 @@ void LinePoller::Pass(Clock::time_point deadline) {
   ++wake_ups_;
   const bool woken = ready > 0 || (wake && Clock::now() >= *wake);
   if (!woken) return;
-  line_.Service();
+  line_.Service(ready > 0 ? entry.revents : 0);
   std::array<std::uint8_t, 16> fifo{};
   const std::size_t got = line_.Receive(fifo);
   received_.insert(received_.end(), fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(got));

@@ -1,8 +1,8 @@
 #pragma once
 // The machine's one wait in miniature, for line tests: poll() on the line's descriptor for the
-// events it asks for, until its wake time; then Service(), and Receive() as a UART with a
-// 16-byte FIFO pulls. What arrives is kept; every wake-up is counted, so a test can tell a
-// line that rests from one that spins.
+// events it asks for, until its wake time; then Service() with what the poll saw, and Receive() as
+// a UART with a 16-byte FIFO pulls. What arrives is kept; every wake-up is counted, so a test can
+// tell a line that rests from one that spins.
 
 #include <chrono>
 #include <cstdint>

@@ -16,9 +16,10 @@ int MillisecondsLeft(steady_clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-bool WaitReadable(int fd, steady_clock::time_point deadline) {
+// What the poll saw on `fd` (0: nothing before the deadline).
+short WaitReadable(int fd, steady_clock::time_point deadline) {
   pollfd watch{fd, POLLIN, 0};
-  return poll(&watch, 1, MillisecondsLeft(deadline)) > 0;
+  return poll(&watch, 1, MillisecondsLeft(deadline)) > 0 ? watch.revents : 0;
 }
 
 }  // namespace
@@ -27,18 +28,19 @@ std::vector<std::uint8_t> ReceiveFromLine(line::Line& line, std::size_t count) {
   const auto deadline = steady_clock::now() + kPatience;
   std::vector<std::uint8_t> bytes;
   std::array<std::uint8_t, 16> fifo{};  // as much as a 16550 takes at a time
-  while (bytes.size() < count && line.WaitDescriptor() >= 0 &&
-         WaitReadable(line.WaitDescriptor(), deadline)) {
-    line.Service();
+  while (bytes.size() < count && line.WaitDescriptor() >= 0) {
+    const short revents = WaitReadable(line.WaitDescriptor(), deadline);
+    if (revents == 0) break;
+    line.Service(revents);
     const std::size_t got = line.Receive(fifo);
     bytes.insert(bytes.end(), fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(got));
   }
   return bytes;
 }
 
-bool WaitForEvent(const line::Line& line) {
-  return line.WaitDescriptor() >= 0 &&
-         WaitReadable(line.WaitDescriptor(), steady_clock::now() + kPatience);
+short WaitForEvent(const line::Line& line) {
+  if (line.WaitDescriptor() < 0) return 0;
+  return WaitReadable(line.WaitDescriptor(), steady_clock::now() + kPatience);
 }
 
 }  // namespace line_test

@@ -13,10 +13,11 @@ namespace line_test {
 inline constexpr std::chrono::milliseconds kPatience{2000};  // upper bound of every wait
 
 // What the line delivers within kPatience, waiting the way the machine's wait does: on the
-// line's descriptor, then Service(), then Receive().
+// line's descriptor, then Service() with what the poll saw, then Receive().
 std::vector<std::uint8_t> ReceiveFromLine(line::Line& line, std::size_t count);
 
-// Waits until the line's descriptor shows an event (a hang-up shows as one), within kPatience.
-bool WaitForEvent(const line::Line& line);
+// Waits until the line's descriptor shows an event (a hang-up shows as one), within kPatience;
+// the poll's revents, 0 when none came.
+short WaitForEvent(const line::Line& line);
 
 }  // namespace line_test

@@ -34,8 +34,8 @@ class FakeLine final : public line::Line {
 
   int WaitDescriptor() const override { return descriptor; }
   short WaitEvents() const override { return events; }
-  void Service() override {
-    ++services;
+  void Service(short revents) override {
+    serviced_with.push_back(revents);
     if (on_service) on_service();
   }
 
@@ -56,7 +56,7 @@ class FakeLine final : public line::Line {
   std::optional<line::ModemStatus> status;
   int descriptor = -1;
   short events = POLLIN;
-  int services = 0;
+  std::vector<short> serviced_with;  // the revents of each Service call
   std::function<void()> on_service;  // what the line finds when it is serviced
 };
 

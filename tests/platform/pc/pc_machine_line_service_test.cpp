@@ -9,14 +9,15 @@
 namespace pc::testing {
 namespace {
 
+// The line hears what the wait's poll saw, so it needs no poll of its own to tell a hang-up.
 TEST_F(PcMachineTest, AServicedLineIsServedFirstAndThenTheUartTakesWhatItBrought) {
   OpenCom(1);
   lines[0]->on_service = [this] { lines[0]->Arrive({0x42}); };  // a device reopened, say
-  machine.ServiceLine(1);
-  EXPECT_EQ(lines[0]->services, 1);
+  machine.ServiceLine(1, POLLIN | POLLHUP);
+  EXPECT_EQ(lines[0]->serviced_with, std::vector<short>{POLLIN | POLLHUP});
   ASSERT_NE(In(kBases[0] + kUartLsr) & kLsrDataReady, 0);
   EXPECT_EQ(In(kBases[0] + kUartData), 0x42);
-  EXPECT_THROW(machine.ServiceLine(5), std::out_of_range);
+  EXPECT_THROW(machine.ServiceLine(5, 0), std::out_of_range);
 }
 
 struct WatchCase {

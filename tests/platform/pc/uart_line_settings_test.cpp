@@ -124,5 +124,33 @@ TEST_F(UartTest, LoopbackHoldsTheLinePinsInactiveAndGivesThemBack) {
   EXPECT_EQ(line.breaks, (std::vector<bool>{true, false, true}));
 }
 
+struct FillCase {
+  const char* name;
+  std::uint16_t divisor;
+  std::uint8_t lcr;
+  std::uint8_t fcr;
+  int characters;  // what the receive FIFO holds
+  LineSettings settings;
+};
+
+class FifoFillTimeTest : public UartTest, public ::testing::WithParamInterface<FillCase> {};
+
+// How long input may wait in the line before a real UART would have lost some: the FIFO's size
+// in character times of the speed and framing set now.
+TEST_P(FifoFillTimeTest, IsTheFifoSizeInCharacterTimes) {
+  SetLine(GetParam().divisor, GetParam().lcr);
+  uart.Write(kUartIirFcr, GetParam().fcr);
+  EXPECT_EQ(uart.FifoFillTime(), GetParam().characters * CharacterTime(GetParam().settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fifos, FifoFillTimeTest,
+    ::testing::Values(FillCase{"ProgramsFifoAt9600_8N1", 12, 0x03, 0x41, 16, {9600.0, 8}},
+                      FillCase{"FifosOff", 12, 0x03, 0x00, 1, {9600.0, 8}},
+                      FillCase{"Slower2400_7E1", 48, 0x1A, 0x01, 16, {2400.0, 7, Parity::kEven}},
+                      FillCase{
+                          "Faster115200_8N2", 1, 0x07, 0xC1, 16, {115200.0, 8, Parity::kNone, 2}}),
+    CaseName<FillCase>);
+
 }  // namespace
 }  // namespace pc::testing

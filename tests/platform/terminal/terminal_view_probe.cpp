@@ -101,7 +101,7 @@ int main() {
       resized = 0;
       view->Resize();
     }
-    if (ready > 0 && !view->ReadKeys(keys)) return 1;
+    if (ready > 0 && !view->ReadKeys(input.revents, keys)) return 1;
     view->ExpireKeys(keys);
   }
 }

@@ -73,7 +73,7 @@ class TerminalViewOnPty : public ::testing::Test {
     while (keys.size() < count && steady_clock::now() < give_up) {
       pollfd poll_fd{view_->InputDescriptor(), POLLIN, 0};
       if (::poll(&poll_fd, 1, 100) > 0) {
-        EXPECT_TRUE(view_->ReadKeys(keys));
+        EXPECT_TRUE(view_->ReadKeys(poll_fd.revents, keys));
       }
     }
     return keys;
@@ -186,7 +186,7 @@ TEST_F(TerminalViewOnPty, LoneEscapeIsEscOnceTheDelayHasPassed) {
   while (!view_->KeyDeadline() && steady_clock::now() < give_up) {
     pollfd poll_fd{view_->InputDescriptor(), POLLIN, 0};
     if (::poll(&poll_fd, 1, 100) > 0) {
-      ASSERT_TRUE(view_->ReadKeys(keys));
+      ASSERT_TRUE(view_->ReadKeys(poll_fd.revents, keys));
     }
   }
   ASSERT_TRUE(view_->KeyDeadline().has_value());
@@ -197,10 +197,12 @@ TEST_F(TerminalViewOnPty, LoneEscapeIsEscOnceTheDelayHasPassed) {
   EXPECT_FALSE(view_->KeyDeadline().has_value());
 }
 
+// The descriptor is blocking (ncurses writes through it too), so a read the wait's poll did not
+// announce would hang the program.
 TEST_F(TerminalViewOnPty, NothingTypedReadsNothingAndDoesNotBlock) {
   StartView();
   Keys keys;
-  EXPECT_TRUE(view_->ReadKeys(keys));
+  EXPECT_TRUE(view_->ReadKeys(0, keys));
   EXPECT_TRUE(keys.empty());
   EXPECT_FALSE(view_->KeyDeadline().has_value());
 }
@@ -208,8 +210,10 @@ TEST_F(TerminalViewOnPty, NothingTypedReadsNothingAndDoesNotBlock) {
 TEST_F(TerminalViewOnPty, TerminalGoneEndsReadingAndFlushing) {
   StartView();
   pty_.HangUp();
+  pollfd poll_fd{view_->InputDescriptor(), POLLIN, 0};
+  ASSERT_EQ(::poll(&poll_fd, 1, 0), 1) << "a hang-up shows at once";
   Keys keys;
-  EXPECT_FALSE(view_->ReadKeys(keys));
+  EXPECT_FALSE(view_->ReadKeys(poll_fd.revents, keys));
   PutKnownCells();
   EXPECT_FALSE(view_->Flush(screen_));
 }
