@@ -120,8 +120,9 @@ TEST_P(NeverTaken, AReopenLeavesItAloneAndTakesTheNextFreeDevice) {
   ASSERT_TRUE(opened) << opened.Why();
   const auto line = std::move(opened).Value();
   first.HangUp();
-  ASSERT_TRUE(line_test::WaitForEvent(*line));
-  line->Service();
+  const short revents = line_test::WaitForEvent(*line);
+  ASSERT_NE(revents, 0);
+  line->Service(revents);
   ASSERT_EQ(line->WaitDescriptor(), -1);
 
   forbidden.LeadToIt();
@@ -129,7 +130,7 @@ TEST_P(NeverTaken, AReopenLeavesItAloneAndTakesTheNextFreeDevice) {
   ASSERT_TRUE(!watch || watch->Armed());
   for (int attempt = 1; attempt <= 3; ++attempt) {
     now += HostSerialLine::kReopenInterval;
-    line->Service();
+    line->Service(0);
     EXPECT_EQ(line->WaitDescriptor(), -1) << "taken at attempt " << attempt;
     EXPECT_EQ(line->NextWakeTime(), now + HostSerialLine::kReopenInterval) << "tries on";
   }
@@ -139,7 +140,7 @@ TEST_P(NeverTaken, AReopenLeavesItAloneAndTakesTheNextFreeDevice) {
   PtyPair last;
   forbidden.LeadTo(last.SlavePath());
   now += HostSerialLine::kReopenInterval;
-  line->Service();
+  line->Service(0);
   EXPECT_GE(line->WaitDescriptor(), 0) << "a free device is taken again";
 }
 
