@@ -55,6 +55,10 @@ platform::Result<int> CheckMain(const dos::PlatformOptions& platform_options,
   const auto options = ParseCheckOptions(platform_options.program_arguments, platform_options.com);
   if (!options) return platform::Refuse(options.Why());
 
+  // The handlers come first: a signal while the lines are being taken waits for the wait, and a
+  // crash gives back what was taken.
+  auto signals = dos::SignalPipe::Install();
+  if (!signals) return platform::Refuse(signals.Why());
   HeldLines held;
   for (const CheckLine& check_line : options.Value().lines) {
     auto line = dos::OpenLine(check_line.choice, name);
@@ -65,8 +69,6 @@ platform::Result<int> CheckMain(const dos::PlatformOptions& platform_options,
   // Passes are timed to the microsecond; the default timer slack of 50 us would show in every
   // period.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  auto signals = dos::SignalPipe::Install();
-  if (!signals) return platform::Refuse(signals.Why());
   dos::Wait wait(*signals.Value());
   return RunCheck(options.Value(), held.Lines(), wait, stdout,
                   isatty(STDERR_FILENO) ? stderr : nullptr);

@@ -40,7 +40,8 @@ LineRecord RecordFor(const CheckLine& line) {
 CheckRun::CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
                    dos::Wait& wait, std::FILE* status)
     : planned_(options.passes), wait_(wait), status_(status) {
-  // A request to end (Ctrl-C, SIGTERM, SIGHUP) ends the passes, and the report still follows.
+  // A request to end (Ctrl-C, SIGTERM, SIGHUP, any signal that would end the process) ends the
+  // passes, and the report still follows.
   wait_.OnEndRequest([](int) {});
   records_.reserve(options.lines.size());
   for (const CheckLine& line : options.lines) records_.push_back(RecordFor(line));

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,15 @@
 #include "platform/dos/framework.h"
 #include "platform/dos/machine_wait.h"
 #include "platform/dos/open_line.h"
+#include "platform/dos/printable.h"
 #include "platform/dos/program_arguments.h"
 #include "platform/dos/signals.h"
 #include "platform/line/device_list.h"
 #include "platform/line/device_table.h"
+#include "platform/line/open_failure.h"
+#include "platform/line/saved_tty.h"
 #include "platform/pc/pc_machine.h"
+#include "platform/terminal/terminal_type.h"
 #include "platform/terminal/terminal_view.h"
 #include "version.h"
 
@@ -29,36 +34,65 @@ namespace {
 
 constexpr int kCannotStart = 2;
 
-// Everything the program stands on, alive for the whole run. It is given back by the exit
-// chain, never by a destructor: the program ends through Halt, deep inside its own code.
+// Everything the program stands on, alive for the whole run. Once the program is entered it is
+// given back by the exit chain, never by a destructor: the program ends through Halt, deep
+// inside its own code. Until then a refused start destroys it, which gives back what it took:
+// the members go in reverse order, the terminal first, then the lines, the signals last.
 struct Machine {
-  std::unique_ptr<SignalPipe> signals;
+  std::unique_ptr<SignalPipe> signals;  // first: an ending signal in the start waits for the wait
   std::unique_ptr<pc::PcMachine> pc;
   std::unique_ptr<terminal::TerminalView> view;
+  std::optional<line::SavedTty> terminal_at_crash;
   std::unique_ptr<MachineWait> wait;
   std::unique_ptr<ConsoleHost> console;
 };
 
 Machine* machine = nullptr;
 
-// The one place that tells the user why the run cannot start.
+// The one place that tells the user why the run cannot start. What the sentence names came from
+// the user or the system and may hold control characters; they are shown, not obeyed.
 int RefuseStart(const std::string& name, const std::string& sentence) {
-  std::fprintf(stderr, "%s: %s\n", name.c_str(), sentence.c_str());
+  std::fprintf(stderr, "%s: %s\n", name.c_str(), Printable(sentence).c_str());
   return kCannotStart;
 }
 
 using ComLines = std::array<std::unique_ptr<line::Line>, pc::kComPorts>;
 
-// Opens the lines the run can reach: every one named on the command line, and the program's
-// own port even where it was left at its default.
+// The lines the run can reach: every one named on the command line, and the program's own
+// port even where it was left at its default.
+bool RunReaches(const PlatformOptions& options, const ProgramDescription& program, int com) {
+  return options.com[static_cast<std::size_t>(com - 1)].given ||
+         com == program.com_port(options.program_arguments);
+}
+
+// Two ports on one device would each take it for themselves; the second would be refused as
+// if another program had it.
+platform::Status CheckDistinctDevices(const PlatformOptions& options,
+                                      const ProgramDescription& program) {
+  for (int first = 1; first <= pc::kComPorts; ++first) {
+    for (int second = first + 1; second <= pc::kComPorts; ++second) {
+      const LineChoice& a = options.com[static_cast<std::size_t>(first - 1)];
+      const LineChoice& b = options.com[static_cast<std::size_t>(second - 1)];
+      if (a.kind != LineKind::kDevice || b.kind != LineKind::kDevice ||
+          !RunReaches(options, program, first) || !RunReaches(options, program, second) ||
+          !line::NameSameDevice(a.device, b.device)) {
+        continue;
+      }
+      const std::string names = a.device == b.device ? a.device : a.device + " and " + b.device;
+      return platform::Refuse("COM" + std::to_string(first) + " and COM" + std::to_string(second) +
+                              " name the same device (" + names +
+                              "); give each port a device of its own.");
+    }
+  }
+  return platform::Done{};
+}
+
 platform::Result<ComLines> OpenLines(const PlatformOptions& options,
                                      const ProgramDescription& program) {
-  const int program_port = program.com_port(options.program_arguments);
   ComLines lines;
   for (int com = 1; com <= pc::kComPorts; ++com) {
-    const LineChoice& choice = options.com[static_cast<std::size_t>(com - 1)];
-    if (!choice.given && com != program_port) continue;
-    auto opened = OpenLine(choice, program.name);
+    if (!RunReaches(options, program, com)) continue;
+    auto opened = OpenLine(options.com[static_cast<std::size_t>(com - 1)], program.name);
     if (!opened) return platform::Refuse(opened.Why());
     lines[static_cast<std::size_t>(com - 1)] = std::move(opened).Value();
   }
@@ -74,7 +108,15 @@ void GiveLinesBack() {
 }
 
 void GiveTerminalBack() {
-  if (machine != nullptr && machine->view) machine->view->Stop(machine->console->Screen());
+  if (machine == nullptr || !machine->view) return;
+  machine->view->Stop(machine->console->Screen());
+  machine->terminal_at_crash.reset();  // given back: a crash from here on must not undo again
+}
+
+// From here on a crash gives the terminal back as well as the lines.
+void ListTerminalForCrash(Machine& starting) {
+  const auto undo = starting.view->UndoAtCrash();
+  if (undo.modes) starting.terminal_at_crash.emplace(undo.fd, *undo.modes, undo.text);
 }
 
 }  // namespace
@@ -100,8 +142,13 @@ int Boot(int argc, char** argv, const ProgramDescription& program) {
     return RefuseStart(
         name, "standard input and output must be a terminal; run " + name + " in a terminal.");
   }
-  auto lines = OpenLines(options, program);
-  if (!lines) return RefuseStart(name, lines.Why());
+  // Everything that can be refused without taking anything is asked first.
+  if (const auto type = terminal::CheckTerminalType(STDOUT_FILENO); !type) {
+    return RefuseStart(name, type.Why());
+  }
+  if (const auto distinct = CheckDistinctDevices(options, program); !distinct) {
+    return RefuseStart(name, distinct.Why());
+  }
 
   // Waits are timed to the microsecond; the default slack of 50 us would add up over a pause
   // made of thousands of 1 ms waits.
@@ -109,14 +156,18 @@ int Boot(int argc, char** argv, const ProgramDescription& program) {
 
   auto signals = SignalPipe::Install();
   if (!signals) return RefuseStart(name, signals.Why());
-  machine = new Machine;
-  machine->signals = std::move(signals).Value();
-  machine->pc = std::make_unique<pc::PcMachine>(std::move(lines).Value());
+  auto starting = std::make_unique<Machine>();
+  starting->signals = std::move(signals).Value();
+  auto lines = OpenLines(options, program);
+  if (!lines) return RefuseStart(name, lines.Why());
+  starting->pc = std::make_unique<pc::PcMachine>(std::move(lines).Value());
   auto view = terminal::TerminalView::Start(STDIN_FILENO, STDOUT_FILENO, name);
   if (!view) return RefuseStart(name, view.Why());
-  machine->view = std::move(view).Value();
-  machine->wait = std::make_unique<MachineWait>(*machine->pc, *machine->signals);
-  machine->console = std::make_unique<ConsoleHost>(machine->wait->Get(), *machine->view);
+  starting->view = std::move(view).Value();
+  ListTerminalForCrash(*starting);
+  starting->wait = std::make_unique<MachineWait>(*starting->pc, *starting->signals);
+  starting->console = std::make_unique<ConsoleHost>(starting->wait->Get(), *starting->view);
+  machine = starting.release();
   pc::UsePortIo(*machine->pc);
   platform::UseConsoleBackend(*machine->console);
 

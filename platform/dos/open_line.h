@@ -1,8 +1,8 @@
 #pragma once
 // A line as every start opens it, by its name on the command line, with the same rules and
-// refusals for every program on this machine: a device is refused when it is the terminal the
-// program runs in, or when the line itself refuses it (the console, a device in use, ...); a
-// port on another host when it cannot be reached or its server cannot give it.
+// refusals for every program on this machine: a device when the line refuses it (the console,
+// the program's own terminal, anyone's controlling terminal, a device in use, ...); a port on
+// another host when it cannot be reached or its server cannot give it.
 
 #include <memory>
 #include <string_view>

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dos/exit_chain.h"
+#include "platform/line/saved_tty.h"
 
 namespace dos {
 
@@ -19,7 +20,16 @@ namespace {
 
 int write_fd = -1;
 
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Those of the standard signals whose default action ends the process and that do not mean a
+// fault of the program itself. SIGPIPE is ignored instead: a vanished terminal shows up as a
+// failed write. SIGSYS and SIGXFSZ answer a system call, which then fails; the run ends at the
+// next wait all the same.
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                       SIGXFSZ, SIGIO,   SIGPWR,    SIGSYS,  SIGSTKFLT};
+
+// A fault of the program: the state it ran on can no longer be trusted.
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 
 void OnSignal(int signal_number) {
   const int saved_errno = errno;
@@ -29,12 +39,29 @@ void OnSignal(int signal_number) {
   errno = saved_errno;
 }
 
-void Catch(int signal_number) {
+// Runs with the signal's action already reset to the default and the signal blocked: the
+// raise is delivered, and ends the process, the moment the handler returns.
+void OnCrash(int signal_number) {
+  line::RestoreSavedTtysAtCrash();
+  raise(signal_number);
+}
+
+void SetHandler(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action = {};
-  action.sa_handler = OnSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = flags;
   sigaction(signal_number, &action, nullptr);
+}
+
+// The standard ending signals, then the real-time ones, whose numbers are known only at run
+// time.
+template <typename Action>
+void ForEachEndingSignal(Action action) {
+  for (const int signal_number : kEndingSignals) action(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    action(signal_number);
+  }
 }
 
 }  // namespace
@@ -46,17 +73,19 @@ platform::Result<std::unique_ptr<SignalPipe>> SignalPipe::Install() {
                             ").");
   }
   write_fd = fds[1];
-  for (const int signal_number : kEndingSignals) Catch(signal_number);
-  Catch(SIGWINCH);
-  signal(SIGPIPE, SIG_IGN);  // a vanished terminal shows up as a failed write instead
+  ForEachEndingSignal([](int signal_number) { SetHandler(signal_number, OnSignal, SA_RESTART); });
+  SetHandler(SIGWINCH, OnSignal, SA_RESTART);
+  for (const int signal_number : kCrashSignals) SetHandler(signal_number, OnCrash, SA_RESETHAND);
+  signal(SIGPIPE, SIG_IGN);
   return std::unique_ptr<SignalPipe>(new SignalPipe(fds[0]));
 }
 
 SignalPipe::SignalPipe(int read_fd) : read_fd_(read_fd) {}
 
 SignalPipe::~SignalPipe() {
-  for (const int signal_number : kEndingSignals) signal(signal_number, SIG_DFL);
+  ForEachEndingSignal([](int signal_number) { signal(signal_number, SIG_DFL); });
   signal(SIGWINCH, SIG_DFL);
+  for (const int signal_number : kCrashSignals) signal(signal_number, SIG_DFL);
   close(read_fd_);
   close(write_fd);
   write_fd = -1;

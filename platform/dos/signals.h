@@ -1,8 +1,15 @@
 #pragma once
 // Signals from outside reach the program only through the machine's wait: a handler writes the
-// signal's number into a pipe that the wait polls. A terminal resize redraws; a request to end
-// (SIGTERM, SIGHUP, SIGINT, SIGQUIT) ends the run through the exit chain, so the interrupt
-// vector, the terminal and the serial device are all given back.
+// signal's number into a pipe that the wait polls. A terminal resize redraws. Every signal
+// whose default action ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM,
+// the real-time signals, ...) is a request to end: the run ends through the exit chain, so the
+// interrupt vector, the terminal and the serial devices are all given back, and then the
+// process ends by that same signal.
+//
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP) cannot wait for the wait, nor
+// trust the heap: its handler puts back the terminal's modes and cursor and every line's
+// settings from the table of saved ttys, with async-signal-safe calls only, and dies by the
+// signal again.
 
 #include <memory>
 #include <vector>

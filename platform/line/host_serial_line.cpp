@@ -29,7 +29,7 @@ bool NamesAPtyItself(const std::string& path, int descriptor) {
 
 platform::Result<std::unique_ptr<HostSerialLine>> HostSerialLine::Open(const std::string& path,
                                                                        HostLineOptions options) {
-  auto device = TtyDevice::Take(path, options.console_active, LineSettings{}, options.program_name);
+  auto device = TtyDevice::Take(path, options.admission, LineSettings{}, options.program_name);
   if (!device) return platform::Refuse(device.Why());
   return std::unique_ptr<HostSerialLine>(
       new HostSerialLine(path, std::move(options), std::move(device).Value()));
@@ -99,7 +99,7 @@ void HostSerialLine::GoSilent() {
 }
 
 void HostSerialLine::TryReopen() {
-  auto device = TtyDevice::Take(path_, options_.console_active, settings_, options_.program_name);
+  auto device = TtyDevice::Take(path_, options_.admission, settings_, options_.program_name);
   if (!device) {
     // Nobody to tell: the line just stays silent until the next attempt.
     next_reopen_ = options_.now() + kReopenInterval;

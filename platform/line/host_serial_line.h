@@ -17,8 +17,10 @@
 //     Receive() notices a hang-up by itself too, since a device in our raw mode reads the end
 //     only when it has hung up. Closed, WaitDescriptor() is -1, so the wait never spins on a
 //     dead descriptor, and NextWakeTime() is the next reopen attempt, every kReopenInterval;
-//   - Service() at that moment reopens the path (console test, exclusivity, raw mode) and puts
-//     back the last settings, modem lines and break; a failed attempt schedules the next one.
+//   - Service() at that moment reopens the path (the same admission as at the start: never the
+//     console, the program's own terminal or anyone's controlling terminal; then exclusivity and
+//     raw mode) and puts back the last settings, modem lines and break; a failed or refused
+//     attempt schedules the next one and tells nobody.
 // While closed, Send() drops its byte, Receive() returns 0 and ReadModemStatus() is nullopt.
 //
 // A pty named by its own node never comes back: once its far end has gone, the kernel hands its
@@ -33,7 +35,7 @@
 #include <string>
 
 #include "platform/line/line.h"
-#include "platform/line/open_failure.h"
+#include "platform/line/tty_admission.h"
 #include "platform/result.h"
 
 namespace line {
@@ -41,11 +43,11 @@ namespace line {
 class TtyDevice;
 
 struct HostLineOptions {
-  // The kernel's list of console devices; tests point it at a file of their own.
-  std::string console_active = std::string(kConsoleActiveList);
+  // What may be taken, at the start and at every reopen; tests point it at files of their own.
+  TtyAdmission admission = {};
   // The clock that times reopen attempts.
   std::function<Clock::time_point()> now = Clock::now;
-  // What a refusal's sentence calls the program where it says how to list the devices.
+  // What a refusal's sentence calls the program.
   std::string program_name{};
 };
 
@@ -55,7 +57,7 @@ class HostSerialLine final : public Line {
 
   // Takes the device at `path` and sets it to raw 9600 8N1 until Configure says otherwise.
   // Refused with the sentence for the user (the device, the reason, what to try) when it
-  // cannot be used; the system console is refused before it is opened.
+  // cannot be used; what the admission refuses is never opened.
   static platform::Result<std::unique_ptr<HostSerialLine>> Open(const std::string& path,
                                                                 HostLineOptions options = {});
   ~HostSerialLine() override;

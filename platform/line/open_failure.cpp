@@ -59,6 +59,7 @@ struct Resolved {
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
+  dev_t character_device = 0;  // what a character device node stands for; 0 for other files
 };
 
 std::optional<Resolved> Resolve(const std::string& path) {
@@ -69,6 +70,7 @@ std::optional<Resolved> Resolve(const std::string& path) {
   if (stat(buffer, &status) == 0) {
     resolved.device = status.st_dev;
     resolved.inode = status.st_ino;
+    if (S_ISCHR(status.st_mode)) resolved.character_device = status.st_rdev;
   }
   return resolved;
 }
@@ -110,13 +112,32 @@ std::vector<std::string> ConsoleCandidates(const std::string& console_active) {
 
 std::string OpenFailureSentence(std::string_view program_name, const std::string& path,
                                 OpenFault fault, int os_error) {
-  if (fault == OpenFault::kSystemConsole) {
-    return path +
-           " is the system console; refusing to use it, because the machine's own messages and "
-           "logins run on it; choose another device (" +
-           std::string(program_name) + " --list shows them) or loopback.";
+  switch (fault) {
+    case OpenFault::kSystemConsole:
+      return path +
+             " is the system console; refusing to use it, because the machine's own messages and "
+             "logins run on it; choose another device (" +
+             std::string(program_name) + " --list shows them) or loopback.";
+    case OpenFault::kOwnTerminal:
+      return path + " is the terminal " + std::string(program_name) +
+             " runs in; name the serial device to test instead.";
+    case OpenFault::kOsError:
+      break;
   }
   return OsErrorSentence(program_name, path, os_error);
+}
+
+std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command) {
+  return path + " is the terminal of process " + std::to_string(pid) + " (" + command +
+         "); it is not a free serial line.";
+}
+
+bool NameSameDevice(const std::string& a, const std::string& b) {
+  const auto first = Resolve(a);
+  const auto second = Resolve(b);
+  if (!first || !second) return a == b;
+  return SameFile(*first, *second) ||
+         (first->character_device != 0 && first->character_device == second->character_device);
 }
 
 bool IsSystemConsole(const std::string& path, const std::string& console_active) {

@@ -14,12 +14,20 @@ inline constexpr std::string_view kConsoleActiveList = "/sys/class/tty/console/a
 enum class OpenFault {
   kOsError,        // a call on the device failed; the errno says why
   kSystemConsole,  // the console test refused the device before anything touched it
+  kOwnTerminal,    // the terminal the program is shown on, or /dev/tty
 };
 
-// The sentence for `path`; `os_error` is the errno of the failed call (unused for the console).
-// Where it says how to list the devices, the sentence calls the program `program_name`.
+// The sentence for `path`; `os_error` is the errno of the failed call (kOsError only). Where it
+// names the program, it calls it `program_name`.
 std::string OpenFailureSentence(std::string_view program_name, const std::string& path,
                                 OpenFault fault, int os_error = 0);
+
+// The sentence for a tty that process `pid` (`command`) has as its controlling terminal.
+std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command);
+
+// Whether `a` and `b` lead to one device: the same file, symlinks followed, or two nodes of one
+// character device. Paths that do not resolve are the same when they are spelled the same.
+bool NameSameDevice(const std::string& a, const std::string& b);
 
 // Whether `path`, symlinks followed, is the system console: one of the devices named in
 // `console_active` (each name N meaning /dev/N), /dev/console or /dev/tty0. Only resolves names

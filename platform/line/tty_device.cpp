@@ -117,21 +117,27 @@ void MakeRaw(termios& settings, const LineSettings& line) {
 }
 
 platform::Result<std::unique_ptr<TtyDevice>> TtyDevice::Take(const std::string& path,
-                                                             const std::string& console_active,
+                                                             const TtyAdmission& admission,
                                                              const LineSettings& settings,
                                                              std::string_view program_name) {
-  if (IsSystemConsole(path, console_active)) {
-    return platform::Refuse(OpenFailureSentence(program_name, path, OpenFault::kSystemConsole));
-  }
+  const auto admitted = AdmitBeforeOpen(path, admission, program_name);
+  if (!admitted) return platform::Refuse(admitted.Why());
   PendingDescriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) return Refuse(program_name, path, errno);
   if (!isatty(fd.Get())) return Refuse(program_name, path, ENOTTY);
+  if (auto kept = AdmitOpened(path, admitted.Value(), fd.Get(), admission, program_name); !kept) {
+    return platform::Refuse(kept.Why());
+  }
   // TIOCEXCL keeps out later opens but not root's, nor one that raced us to open(); the lock
   // covers both. Taken first, then exclusive use at once.
   if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return Refuse(program_name, path, errno);
   ioctl(fd.Get(), TIOCEXCL);
   termios saved{};
-  if (tcgetattr(fd.Get(), &saved) != 0) return Refuse(program_name, path, errno);
+  if (tcgetattr(fd.Get(), &saved) != 0) {
+    const int error = errno;
+    ioctl(fd.Get(), TIOCNXCL);
+    return Refuse(program_name, path, error);
+  }
   const auto saved_arbitrary_speed = ReadArbitrarySpeed(fd.Get());
   std::unique_ptr<TtyDevice> device(
       new TtyDevice(path, std::string(program_name), fd.Release(), saved, saved_arbitrary_speed));
@@ -145,24 +151,14 @@ platform::Result<std::unique_ptr<TtyDevice>> TtyDevice::Take(const std::string& 
 
 TtyDevice::TtyDevice(std::string path, std::string program_name, int fd, const termios& saved,
                      std::optional<unsigned> saved_arbitrary_speed)
-    : path_(std::move(path)),
-      program_name_(std::move(program_name)),
-      fd_(fd),
-      saved_(saved),
-      saved_arbitrary_speed_(saved_arbitrary_speed) {}
+    : path_(std::move(path)), program_name_(std::move(program_name)), fd_(fd), saved_(fd, saved) {
+  if (saved_arbitrary_speed) saved_.AlsoRestoreSpeed(*saved_arbitrary_speed);
+  saved_.AlsoReleaseExclusiveUse();
+}
 
 TtyDevice::~TtyDevice() {
-  tcflush(fd_, TCOFLUSH);
-  if (low_latency_set_) {
-    serial_struct serial{};
-    if (ioctl(fd_, TIOCGSERIAL, &serial) == 0) {
-      serial.flags &= ~ASYNC_LOW_LATENCY;
-      ioctl(fd_, TIOCSSERIAL, &serial);
-    }
-  }
-  tcsetattr(fd_, TCSANOW, &saved_);
-  if (saved_arbitrary_speed_) SetArbitrarySpeed(fd_, *saved_arbitrary_speed_);
-  ioctl(fd_, TIOCNXCL);
+  saved_.Restore();
+  saved_.Unlist();
   flock(fd_, LOCK_UN);
   close(fd_);
 }
@@ -190,7 +186,7 @@ void TtyDevice::UseLowLatency() {
   serial_struct serial{};
   if (ioctl(fd_, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY) != 0) return;
   serial.flags |= ASYNC_LOW_LATENCY;
-  low_latency_set_ = ioctl(fd_, TIOCSSERIAL, &serial) == 0;
+  if (ioctl(fd_, TIOCSSERIAL, &serial) == 0) saved_.AlsoClearLowLatency();
 }
 
 void TtyDevice::SetModemLines(bool dtr, bool rts) {

@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "platform/line/line.h"
+#include "platform/line/saved_tty.h"
+#include "platform/line/tty_admission.h"
 #include "platform/result.h"
 
 namespace line {
@@ -27,12 +29,12 @@ void MakeRaw(termios& settings, const LineSettings& line);
 
 class TtyDevice {
  public:
-  // Runs the console test, opens `path`, takes the lock and exclusive use, saves the settings,
-  // applies raw mode with `settings` and discards whatever input the device already held.
-  // Refused with the sentence for the user; nothing is left changed then.
-  // The sentence calls the program `program_name`.
+  // Asks `admission` whether the device may be taken, opens `path`, takes the lock and
+  // exclusive use, saves the settings (for a crash too), applies raw mode with `settings` and
+  // discards whatever input the device already held. Refused with the sentence for the user;
+  // nothing is left changed then. The sentence calls the program `program_name`.
   static platform::Result<std::unique_ptr<TtyDevice>> Take(const std::string& path,
-                                                           const std::string& console_active,
+                                                           const TtyAdmission& admission,
                                                            const LineSettings& settings,
                                                            std::string_view program_name);
 
@@ -70,9 +72,7 @@ class TtyDevice {
   std::string path_;
   std::string program_name_;  // for the sentences of its refusals
   int fd_;
-  termios saved_;
-  std::optional<unsigned> saved_arbitrary_speed_;  // termios cannot say BOTHER speeds
-  bool low_latency_set_ = false;                   // we turned it on, so we turn it off
+  SavedTty saved_;  // also what a crash gives back
 };
 
 }  // namespace line

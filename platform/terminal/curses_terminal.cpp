@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -69,16 +68,12 @@ platform::Result<std::unique_ptr<CursesTerminal>> CursesTerminal::Open(int input
   if (session->output == nullptr || session->input == nullptr) {
     return platform::Refuse(std::string("cannot use the terminal: ") + std::strerror(errno));
   }
-  if (TerminalTypeUsable(output_fd)) {
-    session->screen = newterm(nullptr, session->output, session->input);
-  }
+  if (const auto type = CheckTerminalType(output_fd); !type) return platform::Refuse(type.Why());
+  session->screen = newterm(nullptr, session->output, session->input);
   if (session->screen == nullptr) {
-    const char* type = std::getenv("TERM");
     return platform::Refuse(
-        std::string("cannot use the terminal: the terminal type \"") +
-        (type != nullptr ? type : "") +
-        "\" is unknown or cannot address the cursor; set TERM to the terminal's type "
-        "(for example xterm-256color)");
+        "cannot use the terminal: it could not be set up for the screen; check that TERM names "
+        "this terminal's type");
   }
   set_term(session->screen);
   raw();  // Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S/Ctrl-Q are keys, not signals or flow control
@@ -95,6 +90,8 @@ platform::Result<std::unique_ptr<CursesTerminal>> CursesTerminal::Open(int input
   std::unique_ptr<CursesTerminal> terminal(new CursesTerminal());
   terminal->session_ = std::move(session);
   terminal->depth_ = SetUpColours();
+  terminal->crash_undo_ =
+      CapabilityString("rmcup") + CapabilityString("sgr0") + CapabilityString("cnorm");
   return terminal;
 }
 
@@ -138,9 +135,7 @@ void CursesTerminal::Update() {
 std::string CursesTerminal::End() {
   if (session_ == nullptr) return "";
   endwin();
-  std::string show_cursor;
-  const char* cnorm = tigetstr("cnorm");
-  if (cnorm != nullptr && cnorm != reinterpret_cast<char*>(-1)) show_cursor = cnorm;
+  std::string show_cursor = CapabilityString("cnorm");
   delscreen(session_->screen);
   session_.reset();
   return show_cursor;

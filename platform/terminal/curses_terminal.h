@@ -47,12 +47,17 @@ class CursesTerminal {
   // send after its own output. Later calls do nothing and return "".
   std::string End();
 
+  // What undoes the full-screen mode without ncurses, for a crash that cannot call End: leave
+  // the alternate screen, reset the attributes, show the cursor.
+  const std::string& CrashUndoText() const { return crash_undo_; }
+
  private:
   struct Session;
   CursesTerminal() = default;
 
   std::unique_ptr<Session> session_;
   ColourDepth depth_ = ColourDepth::kMonochrome;
+  std::string crash_undo_;
 };
 
 }  // namespace terminal

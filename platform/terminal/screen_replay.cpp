@@ -12,8 +12,7 @@ bool Invisible(const pc::Cell& cell, const GlyphTable& glyphs) {
 
 }  // namespace
 
-std::string ReplayText(const pc::TextPage& screen, const GlyphTable& glyphs,
-                       ColourDepth depth) {
+std::string ReplayText(const pc::TextPage& screen, const GlyphTable& glyphs, ColourDepth depth) {
   std::string text;
   for (int row = 1; row <= pc::kTextRows; ++row) {
     const pc::TextPage::Row& cells = screen.RowAt(row);

@@ -4,15 +4,14 @@
 
 #include <string>
 
+#include "platform/pc/text_page.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/glyphs.h"
-#include "platform/pc/text_page.h"
 
 namespace terminal {
 
 // All 25 rows, each in its colours (SGR) and glyphs (UTF-8), ended by an attribute reset and a
 // new line. Trailing blanks on black are left out: a cleared terminal line already shows them.
-std::string ReplayText(const pc::TextPage& screen, const GlyphTable& glyphs,
-                       ColourDepth depth);
+std::string ReplayText(const pc::TextPage& screen, const GlyphTable& glyphs, ColourDepth depth);
 
 }  // namespace terminal

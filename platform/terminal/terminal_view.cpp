@@ -217,6 +217,11 @@ void TerminalView::ShowSizeNotice(int columns, int rows) {
 
 void TerminalView::Stop(const pc::TextPage& last) { Finish(&last); }
 
+TerminalView::CrashUndo TerminalView::UndoAtCrash() const {
+  return {output_fd_, have_saved_modes_ ? std::optional(saved_modes_) : std::nullopt,
+          curses_->CrashUndoText()};
+}
+
 void TerminalView::Finish(const pc::TextPage* last) {
   if (stopped_) return;
   stopped_ = true;

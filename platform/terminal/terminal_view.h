@@ -67,6 +67,16 @@ class TerminalView {
   // `last` printed on the normal screen in its colours, as a DOS screen stays after a program.
   void Stop(const pc::TextPage& last);
 
+  // What a crash, which cannot stop the view in order, must give back on the terminal: its
+  // modes as they were found (nullopt when they could not be read) and the bytes that leave
+  // the full-screen mode and show the cursor.
+  struct CrashUndo {
+    int fd;
+    std::optional<termios> modes;
+    std::string text;
+  };
+  CrashUndo UndoAtCrash() const;
+
  private:
   TerminalView(int input_fd, int output_fd, std::string_view program_name,
                std::unique_ptr<CursesTerminal> curses);

@@ -66,7 +66,10 @@ TEST(CheckOnATerminal, TheStatusLineIsKeptUpToDateAndCtrlCEndsWithTheReport) {
   EXPECT_TRUE(text.starts_with("loopback\n  passes      ")) << text;
   EXPECT_NE(text.find(" (interrupted): Sending "), std::string::npos) << text;
   EXPECT_NE(text.find("\nnone\n"), std::string::npos) << text;
-  EXPECT_FALSE(terminal.Capture().Contains("pass ")) << terminal.Capture().Dump();
+  // tmux reads the pane in its own time: the line's erasure may still be on its way.
+  EXPECT_TRUE(
+      terminal.WaitFor([](const ScreenCapture& screen) { return !screen.Contains("pass "); }, 10s))
+      << "the status line stays: " << terminal.Capture().Dump();
 }
 
 }  // namespace

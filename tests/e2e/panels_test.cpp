@@ -119,8 +119,8 @@ TEST_P(MenuPanel, HoldsTheProbingWhileItWaitsForTheNumber) {
   ASSERT_TRUE(program.WaitUntilProbing());
   ASSERT_TRUE(OpenPanel(program, GetParam().key, GetParam().options))
       << program.terminal->Capture().Dump();
-  // The last probe byte went out before the panel was drawn; give the far end time to take it.
-  std::this_thread::sleep_for(200ms);
+  // The last probe byte went out before the panel was drawn; the far end takes it in.
+  ASSERT_TRUE(program.far_end.WaitUntilAllReceived(testing_support::kScreenTimeout));
   const std::size_t held = program.far_end.ReceivedCount();
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(program.far_end.ReceivedCount(), held) << "no probe byte while the panel waits";
@@ -202,13 +202,17 @@ TEST_F(MenuPanelSpeed, EmptyEntersMoveTheReadingDownAndScrollRowsOneTo24) {
   const std::string status_row = program.terminal->Capture().Text(25);
   // Eleven Enters take the reading from row 13 to row 24; the twelfth scrolls by one row.
   program.terminal->SendKeys(std::vector<std::string>(12, "Enter"));
+  // The whole scroll, top to bottom: tmux may show the top of a flush before the rest of it.
   const auto scrolled = program.terminal->WaitFor(
-      [](const ScreenCapture& screen) { return screen.Text(6, 41, 58) == "╔[ Menu pomocy ]═╗"; },
+      [](const ScreenCapture& screen) {
+        return screen.Text(1) == Repeat("░", 80) &&
+               screen.Text(6, 41, 58) == "╔[ Menu pomocy ]═╗" &&
+               screen.Text(13, 41, 58) == "╚" + Repeat("═", 16) + "╝";
+      },
       testing_support::kScreenTimeout);
-  ASSERT_TRUE(scrolled) << program.terminal->Capture().Dump();
+  ASSERT_TRUE(scrolled) << "the title did not scroll off with the panel: "
+                        << program.terminal->Capture().Dump();
   SCOPED_TRACE(scrolled->Dump());
-  EXPECT_EQ(scrolled->Text(1), Repeat("░", 80)) << "the title scrolled off";
-  EXPECT_EQ(scrolled->Text(13, 41, 58), "╚" + Repeat("═", 16) + "╝");
   EXPECT_EQ(scrolled->Text(25), status_row) << "the status row stays";
   EXPECT_EQ(LeftField(*scrolled), Repeat(" ", 39)) << "no confirmation";
 

@@ -37,8 +37,8 @@ class MenuPause : public testing::Test {
         },
         testing_support::kScreenTimeout);
     EXPECT_TRUE(paused) << program.terminal->Capture().Dump();
-    // The last probe byte went out before the field was cleared; let the far end take it.
-    std::this_thread::sleep_for(200ms);
+    // The last probe byte went out before the field was cleared; the far end takes it in.
+    EXPECT_TRUE(program.far_end.WaitUntilAllReceived(testing_support::kScreenTimeout));
     return program.far_end.ReceivedCount();
   }
 
@@ -82,7 +82,7 @@ TEST_P(MenuPauseExitKey, EndsTheRunAfterExactlyTwoMoreProbeBytes) {
   EXPECT_EQ(program.ExitStatus(), 0);
   // One probe in the pausing pass, one in the pass that reads the exit key.
   EXPECT_TRUE(program.far_end.WaitForReceived(paused_at + 2, testing_support::kScreenTimeout));
-  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(program.far_end.WaitUntilAllReceived(testing_support::kScreenTimeout));
   EXPECT_EQ(program.far_end.ReceivedCount(), paused_at + 2);
 }
 
@@ -100,7 +100,7 @@ TEST_F(MenuPause, WithThePreviewOnItBlanksThePreviewRowAndLeavesTheVerdict) {
       [](const ScreenCapture& s) { return s.Text(18, 4, 74) == Blanks(71); },
       testing_support::kScreenTimeout);
   ASSERT_TRUE(paused) << program.terminal->Capture().Dump();
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(program.far_end.WaitUntilAllReceived(testing_support::kScreenTimeout));
   const std::size_t paused_at = program.far_end.ReceivedCount();
   std::this_thread::sleep_for(1s);
   const ScreenCapture held = program.terminal->Capture();

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/process_stats.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/screen_text.h"
 
@@ -46,6 +47,13 @@ std::optional<ScreenCapture> OpenPreview(ProgramUnderTest& program, const std::s
       testing_support::kScreenTimeout);
 }
 
+// Waits until the far end has heard `count` more probes: that many passes have run.
+void WaitForPasses(const ProgramUnderTest& program, std::size_t count) {
+  const std::size_t before = program.far_end.ReceivedCount();
+  ASSERT_TRUE(program.far_end.WaitForReceived(before + count, testing_support::kScreenTimeout))
+      << "the passes stopped";
+}
+
 class MenuPreview : public testing::Test {
  protected:
   void SetUp() override {
@@ -69,8 +77,11 @@ TEST_F(MenuPreview, SixDrawsThePanelAndALineOfZerosWhiteOnBlue) {
       testing_support::kScreenTimeout);
   EXPECT_TRUE(capturing) << "the message shows during the panel's wait";
 
+  // The verdict on row 25 comes in the same flush as the line, after it.
   const auto screen = program.terminal->WaitFor(
-      [](const ScreenCapture& s) { return s.Text(18, 4, 72) == kZeroLine; },
+      [](const ScreenCapture& s) {
+        return s.Text(18, 4, 72) == kZeroLine && s.Text(25, 40, 80).starts_with(kShort);
+      },
       testing_support::kScreenTimeout);
   ASSERT_TRUE(screen) << program.terminal->Capture().Dump();
   SCOPED_TRACE(screen->Dump());
@@ -100,11 +111,17 @@ TEST_F(MenuPreview, BytesReceivedDuringThePauseShowFromPositions28To37) {
       testing_support::kScreenTimeout))
       << "reading \"1\" clears the preview line's window: " << program.terminal->Capture().Dump();
 
-  // Forty distinct bytes land at positions 0 to 39; the letters show the digits' case.
+  // Forty distinct bytes land at positions 0 to 39; the letters show the digits' case. The pause
+  // ends with "x" only once the program has read them all from its line.
   std::string bytes;
   for (int i = 0; i < 40; ++i) bytes += static_cast<char>(0xA0 + i);
+  const int pid = program.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const long read_before = testing_support::BytesRead(pid).value_or(0);
   program.far_end.Send(bytes);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing_support::WaitUntilRead(pid, read_before, static_cast<long>(bytes.size()),
+                                             testing_support::kScreenTimeout))
+      << "the bytes were not taken during the pause";
   program.terminal->SendKeys({"x"});
 
   std::string expected = " ";
@@ -120,7 +137,7 @@ TEST_F(MenuPreview, BytesReceivedDuringThePauseShowFromPositions28To37) {
   EXPECT_TRUE(shown) << program.terminal->Capture().Dump();
 
   // Later passes reset only position 0, so the line keeps showing those bytes.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_NO_FATAL_FAILURE(WaitForPasses(program, 20));
   EXPECT_EQ(program.terminal->Capture().Text(18, 4, 72), expected);
 }
 
@@ -141,7 +158,7 @@ TEST_F(MenuPreview, AnotherKeyBlanksTheLineWindowAndTakesTheFramesRightEdgeUntil
   EXPECT_EQ(cleared->Text(19, 3, 74), kFrameBottom);
 
   // The passes that follow rewrite columns 4 to 72 only.
-  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(WaitForPasses(program, 20));
   const ScreenCapture later = program.terminal->Capture();
   EXPECT_EQ(later.Text(18, 4, 72), kZeroLine);
   EXPECT_EQ(later.Text(18, 73, 74), "  ") << "the right edge stays blank";
@@ -154,12 +171,16 @@ TEST_F(MenuPreview, AnotherKeyBlanksTheLineWindowAndTakesTheFramesRightEdgeUntil
 // which clears the preview line's window before the speed panel opens.
 TEST_F(MenuPreview, AKeyPressedDuringThePanelsWaitIsReadByTheNextPass) {
   program.terminal->SendKeys({"6", "3"});
+  // tmux may show the top of one flush before its bottom: the panel's prompt is drawn above the
+  // cleared row, so the wait asks for both.
   const auto panel = program.terminal->WaitFor(
-      [](const ScreenCapture& s) { return s.Text(12, 44, 56) == "Wciśnij 1-4  "; },
+      [](const ScreenCapture& s) {
+        return s.Text(12, 44, 56) == "Wciśnij 1-4  " && s.Text(18, 4, 74) == Repeat(" ", 71);
+      },
       testing_support::kScreenTimeout);
-  ASSERT_TRUE(panel) << program.terminal->Capture().Dump();
+  ASSERT_TRUE(panel) << "the preview line's window was not cleared before the panel: "
+                     << program.terminal->Capture().Dump();
   EXPECT_EQ(panel->Text(17, 3, 74), kFrameTop);
-  EXPECT_EQ(panel->Text(18, 4, 74), Repeat(" ", 71));
 }
 
 TEST_F(MenuPreview, TheEndClearsOnlyThePreviewLineWindow) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
-#include <sstream>
+#include <ostream>
 #include <thread>
 
+#include "tests/e2e/terminal_modes.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/screen_text.h"
 
@@ -26,10 +28,15 @@ const std::string kSending = testing_support::kSendingVerdict;
 const std::string kShort = testing_support::kShortVerdict;
 const std::string kFailure = testing_support::kFailureVerdict;
 
+// The verdict and the field's red to its end: a flush shown in part would have only the start.
 bool ShowsVerdict(const ProgramUnderTest& program, const std::string& verdict) {
   return program.terminal
-      ->WaitFor([&](const ScreenCapture& s) { return s.Text(25, 40, 80).starts_with(verdict); },
-                testing_support::kStartUpTimeout)
+      ->WaitFor(
+          [&](const ScreenCapture& s) {
+            return s.Text(25, 40, 80).starts_with(verdict) &&
+                   s.At(80, 25).background == TerminalColourOf(4);
+          },
+          testing_support::kStartUpTimeout)
       .has_value();
 }
 
@@ -116,53 +123,81 @@ TEST_P(ExitKey, EndsWithCodeZeroAndErasesOnlyTheRightStatusField) {
 
 INSTANTIATE_TEST_SUITE_P(EscQAndShiftQ, ExitKey, testing::Values("Escape", "q", "Q"));
 
+// Keys are read in order, one a pass: the preview that "6" opens shows that Alt-X before it was
+// read, and did not end the run.
 TEST(Probe, AltXEndsNothing) {
   ProgramUnderTest program(FarEnd::Mode::kEcho, "");
   ASSERT_TRUE(ShowsVerdict(program, kSending));
-  program.terminal->SendKeys({"M-x"});
-  std::this_thread::sleep_for(300ms);
+  program.terminal->SendKeys({"M-x", "6"});
+  ASSERT_TRUE(
+      program.terminal->WaitForText("[ Podgląd portu hex ]", testing_support::kScreenTimeout))
+      << program.terminal->Capture().Dump();
   const std::size_t before = program.far_end.ReceivedCount();
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(program.far_end.WaitForReceived(before + 5, testing_support::kScreenTimeout))
+      << "still probing";
   EXPECT_FALSE(program.terminal->PaneDead());
-  EXPECT_GT(program.far_end.ReceivedCount(), before) << "still probing";
 }
 
-// Whether `stty -a` output shows `mode` switched on: the word stands without a leading "-".
-bool HasMode(const std::string& modes, const std::string& mode) {
-  std::stringstream words(modes);
-  std::string word;
-  while (words >> word) {
-    if (word == mode) return true;
+// tmux reads the pane in its own time: the program's last bytes may still be on their way when
+// its shell has recorded the end.
+bool CursorShows(const ProgramUnderTest& program) {
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::kScreenTimeout;
+  while (!program.terminal->CursorVisible()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(20ms);
   }
-  return false;
+  return true;
 }
 
-class EndingSignal : public testing::TestWithParam<int> {};
+struct Ending {
+  const char* name;
+  int signal_number;
+};
 
-TEST_P(EndingSignal, GivesTheTerminalAndTheDeviceBack) {
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class EndingSignal : public testing::TestWithParam<Ending> {};
+
+// Every signal whose default action ends the process, the crashes among them: the pane gets its
+// modes and its cursor back, the device its own speed and its freedom, and the program dies by
+// the signal it was sent.
+TEST_P(EndingSignal, GivesTheTerminalAndTheDeviceBackAndDiesByIt) {
+  const rlimit no_core{0, 0};  // a crash signal would leave a core file behind
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  const int signal_number = GetParam().signal_number;
   ProgramUnderTest program(FarEnd::Mode::kEcho, "");
   ASSERT_TRUE(ShowsVerdict(program, kSending));
   EXPECT_EQ(program.far_end.SlaveSpeed(), B9600);
   EXPECT_TRUE(program.far_end.SlaveIsLocked());
   EXPECT_FALSE(program.terminal->CursorVisible());
 
-  const std::string children =
-      testing_support::RunCommand("pgrep -P " + std::to_string(program.terminal->PanePid()));
-  ASSERT_FALSE(children.empty());
-  ASSERT_EQ(kill(std::stoi(children), GetParam()), 0);
+  const int pid = program.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, signal_number), 0);
   ASSERT_TRUE(program.WaitForEnd(testing_support::kScreenTimeout));
-  EXPECT_TRUE(program.terminal->CursorVisible());
+  EXPECT_TRUE(CursorShows(program)) << "the cursor stays hidden";
 
-  EXPECT_EQ(program.ExitStatus(), 128 + GetParam());
-  const std::string modes = program.ModesAfterExit();
-  for (const char* mode : {"isig", "icanon", "echo"}) {
-    EXPECT_TRUE(HasMode(modes, mode)) << mode << " in\n" << modes;
-  }
+  EXPECT_EQ(program.ExitStatus(), 128 + signal_number);
+  e2e_test::ExpectModesGivenBack(program.ModesAfterExit());
   EXPECT_EQ(program.far_end.SlaveSpeed(), B1200) << "the device's own settings are back";
   EXPECT_FALSE(program.far_end.SlaveIsLocked());
 }
 
-INSTANTIATE_TEST_SUITE_P(TermAndHup, EndingSignal, testing::Values(SIGTERM, SIGHUP));
-INSTANTIATE_TEST_SUITE_P(IntAndQuit, EndingSignal, testing::Values(SIGINT, SIGQUIT));
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignal,
+    testing::Values(Ending{"Term", SIGTERM}, Ending{"Hup", SIGHUP}, Ending{"Int", SIGINT},
+                    Ending{"Quit", SIGQUIT}, Ending{"Usr1", SIGUSR1}, Ending{"Usr2", SIGUSR2},
+                    Ending{"Alrm", SIGALRM}, Ending{"Vtalrm", SIGVTALRM}, Ending{"Prof", SIGPROF},
+                    Ending{"Xcpu", SIGXCPU}, Ending{"Xfsz", SIGXFSZ}, Ending{"Io", SIGIO},
+                    Ending{"Pwr", SIGPWR}, Ending{"Sys", SIGSYS}, Ending{"Stkflt", SIGSTKFLT},
+                    Ending{"RtMin", SIGRTMIN}, Ending{"RtMax", SIGRTMAX}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Sent with kill, a crash signal runs the very handler a real fault would.
+INSTANTIATE_TEST_SUITE_P(Crashes, EndingSignal,
+                         testing::Values(Ending{"Segv", SIGSEGV}, Ending{"Bus", SIGBUS},
+                                         Ending{"Fpe", SIGFPE}, Ending{"Ill", SIGILL},
+                                         Ending{"Abrt", SIGABRT}, Ending{"Trap", SIGTRAP}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

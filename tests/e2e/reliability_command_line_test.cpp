@@ -1,20 +1,37 @@
 // What the program does before it takes the screen: options that print and end with 0, and
-// start-ups it refuses with exit code 2 and one sentence on stderr, the terminal untouched.
+// start-ups it refuses with exit code 2 and one sentence on stderr, the terminal untouched and
+// every device it reached given back as it was.
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "tests/e2e/anothers_terminal.h"
+#include "tests/support/device_link.h"
 #include "tests/support/direct_run.h"
+#include "tests/support/far_end.h"
+#include "tests/support/open_watch.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+using testing_support::FarEnd;
 using testing_support::RunProstokatDirectly;
 using testing_support::Stdio;
 
+// One sentence ended by a newline, and no other control character in it: what the user gave
+// is echoed escaped.
 bool OneLine(const std::string& text) {
-  return !text.empty() && text.find('\n') == text.size() - 1;
+  if (text.empty() || text.back() != '\n') return false;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
 }
 
 struct Refusal {
@@ -46,8 +63,98 @@ INSTANTIATE_TEST_SUITE_P(
                             Stdio::kTerminal},
                     Refusal{"EmptyLine", "--com1=", "--com1", Stdio::kTerminal},
                     Refusal{"NoSerialDevice", "--com1=/dev/null", "/dev/null", Stdio::kTerminal},
+                    // A name that would retitle the window and clear the screen, echoed raw.
+                    Refusal{"ControlCharactersInThePath", "--com1=/nonexistent/\x1b]0;x\x07\x1b[2J",
+                            "/nonexistent/\\x1b]0;x\\x07\\x1b[2J", Stdio::kTerminal},
+                    Refusal{"ControlCharactersInAnOption", "--c\x1b[2Jom9=x", "--c\\x1b[2Jom9",
+                            Stdio::kTerminal},
                     // A run that would draw its screen into a pipe.
                     Refusal{"OutputNotATerminal", "--com1=loopback", "terminal", Stdio::kPipes}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Refusals with a line in reach ----
+
+enum class Stop {
+  kUnknownTerminalType,
+  kTerminalTypeWithoutCursorAddressing,
+  kBothPortsOnTheDevice,
+  kSecondDeviceMissing,
+  kSecondDeviceIsTheOwnTerminal,
+  kSecondDeviceIsAnothersTerminal,
+};
+
+struct StopCase {
+  const char* name;
+  Stop stop;
+  bool before_the_line;  // refused before COM1 is opened at all
+};
+
+void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
+
+class RefusedStartWithALine : public testing::TestWithParam<StopCase> {};
+
+// COM1 is a pty at 1200 bit/s whose far end the test holds. Whatever stops the start, before or
+// after COM1 was taken, the device has its own speed back and is free once the program is gone.
+TEST_P(RefusedStartWithALine, LeavesTheDeviceAsItWasFound) {
+  FarEnd com1(FarEnd::Mode::kSilent);
+  ASSERT_EQ(com1.SlaveSpeed(), B1200);
+  std::vector<std::string> arguments = {"--com1=" + com1.DevicePath()};
+  std::vector<std::string> environment;
+  std::string named;
+  std::unique_ptr<testing_support::DeviceLink> link;
+  std::unique_ptr<e2e_test::AnothersTerminal> other;
+  switch (GetParam().stop) {
+    case Stop::kUnknownTerminalType:
+      environment = {"TERM=prostokat-no-such-terminal"};
+      named = "\"prostokat-no-such-terminal\" is unknown";
+      break;
+    case Stop::kTerminalTypeWithoutCursorAddressing:
+      environment = {"TERM=dumb"};
+      named = "\"dumb\" is unknown or cannot address the cursor";
+      break;
+    case Stop::kBothPortsOnTheDevice:
+      link = std::make_unique<testing_support::DeviceLink>(com1.DevicePath());
+      arguments.push_back("--com2=" + link->Path());
+      named = "COM1 and COM2 name the same device (" + com1.DevicePath() + " and " + link->Path();
+      break;
+    case Stop::kSecondDeviceMissing:
+      arguments.push_back("--com2=/nonexistent/ttyUSB7");
+      named = "/nonexistent/ttyUSB7 does not exist";
+      break;
+    case Stop::kSecondDeviceIsTheOwnTerminal:
+      arguments.push_back("--com2=/dev/tty");
+      named = "/dev/tty is the terminal prostokat runs in";
+      break;
+    case Stop::kSecondDeviceIsAnothersTerminal:
+      other = std::make_unique<e2e_test::AnothersTerminal>();
+      ASSERT_FALSE(other->Path().empty());
+      arguments.push_back("--com2=" + other->Path());
+      named = other->Path() + " is the terminal of process " + std::to_string(other->Pid()) +
+              " (sleep); it is not a free serial line.";
+      break;
+  }
+  const testing_support::OpenWatch watch(com1.DevicePath());
+  ASSERT_TRUE(watch.Armed());
+
+  const auto run = RunProstokatDirectly(arguments, Stdio::kTerminal, 10s, environment);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_TRUE(OneLine(run.standard_error)) << run.standard_error;
+  EXPECT_NE(run.standard_error.find(named), std::string::npos) << run.standard_error;
+  EXPECT_EQ(run.terminal_output, "") << "the screen was touched";
+  EXPECT_FALSE(GetParam().before_the_line && watch.SawOpen()) << "COM1 was opened";
+  EXPECT_EQ(com1.SlaveSpeed(), B1200) << "the device's own speed is back";
+  EXPECT_FALSE(com1.SlaveIsLocked()) << "the device is free";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, RefusedStartWithALine,
+    testing::Values(
+        StopCase{"UnknownTerminalType", Stop::kUnknownTerminalType, true},
+        StopCase{"DumbTerminal", Stop::kTerminalTypeWithoutCursorAddressing, true},
+        StopCase{"BothPortsOnTheDevice", Stop::kBothPortsOnTheDevice, true},
+        StopCase{"SecondDeviceMissing", Stop::kSecondDeviceMissing, false},
+        StopCase{"SecondDeviceIsTheOwnTerminal", Stop::kSecondDeviceIsTheOwnTerminal, false},
+        StopCase{"SecondDeviceIsAnothersTerminal", Stop::kSecondDeviceIsAnothersTerminal, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct Answer {

@@ -203,12 +203,13 @@ TEST_P(KeyStormTest, NeitherEndsNorStopsTheProgram) {
 
   for (const std::string& piece : storm.pieces) program.terminal->SendBytes(piece);
   ExpectStillProbing(program, pid);
-  // The program reads one key per pass of about 10 ms and clears the verdict before each; the
-  // verdict stays once the last key is read.
+  // The program reads one key per pass of about 10 ms, in order; "6" after the storm opens the
+  // preview once the storm's last key is read, which nothing in the storm does.
+  program.terminal->SendKeys({"6"});
   const auto reading = std::chrono::milliseconds(15 * storm.dos_keys) + 5s;
   const auto read_all = program.terminal->WaitFor(
       [&](const ScreenCapture& screen) {
-        return screen.Text(25, 40, 80).starts_with(kSendingVerdict) || program.terminal->PaneDead();
+        return screen.Contains("[ Podgląd portu hex ]") || program.terminal->PaneDead();
       },
       reading);
   ASSERT_FALSE(program.terminal->PaneDead()) << "the keys ended the program";
@@ -224,8 +225,11 @@ INSTANTIATE_TEST_SUITE_P(TerminalReliability, KeyStormTest,
 
 // ---- A window too small, and big again ----
 
+// The size notice gone, the program's whole screen drawn again: tmux keeps what a pane showed
+// through a resize, so without the notice's absence the screen from before would do.
 bool ShowsWholeScreen(const ScreenCapture& screen) {
-  return screen.Rows() >= 25 && screen.Text(1).find("*********** Generator") != std::string::npos &&
+  return screen.Rows() >= 25 && !screen.Contains("potrzebuje terminala") &&
+         screen.Text(1).find("*********** Generator") != std::string::npos &&
          screen.Text(7, 3, 39).starts_with("╔═[ MENU ]") &&
          screen.Text(8, 3, 39).find("1 - Powrót do menu.") != std::string::npos &&
          screen.Text(15, 3, 39).find("[ ESC-wyjście ]") != std::string::npos &&
@@ -265,9 +269,15 @@ TEST(TerminalReliability, AQuickRunOfResizesEndingAt80x25LeavesTheScreenWhole) {
   ASSERT_TRUE(program.WaitForVerdict(kSendingVerdict)) << program.terminal->Capture().Dump();
   const int pid = program.ProgramPid();
 
-  constexpr std::array<std::array<int, 2>, 7> kSizes = {
-      {{40, 10}, {100, 30}, {79, 25}, {80, 24}, {20, 5}, {120, 40}, {80, 25}}};
-  for (const auto& size : kSizes) program.terminal->Resize(size[0], size[1]);
+  // The run ends too small, so the notice shows; then two more make it 80x25 again. Without
+  // the notice in between, the screen from before the run would pass for the one drawn after.
+  constexpr std::array<std::array<int, 2>, 5> kToSmall = {
+      {{100, 30}, {79, 25}, {80, 24}, {20, 5}, {40, 10}}};
+  for (const auto& size : kToSmall) program.terminal->Resize(size[0], size[1]);
+  ASSERT_TRUE(program.terminal->WaitFor(ShowsSizeNotice, testing_support::kScreenTimeout))
+      << AllText(program.terminal->Capture());
+  program.terminal->Resize(120, 40);
+  program.terminal->Resize(80, 25);
   EXPECT_TRUE(program.terminal->WaitFor(ShowsWholeScreen, testing_support::kScreenTimeout))
       << program.terminal->Capture().Dump();
   ExpectStillProbing(program, pid);

@@ -8,11 +8,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/anothers_terminal.h"
+#include "tests/e2e/terminal_modes.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/process_stats.h"
 #include "tests/support/program_under_test.h"
@@ -154,6 +157,11 @@ bool HoldsFile(int pid, const std::string& path) {
   return false;
 }
 
+// Waits until the process holds `path` no more; false if it still does after five seconds.
+bool LetsGoOf(int pid, const std::string& path) {
+  return WaitUntil([&] { return !HoldsFile(pid, path); }, 5s);
+}
+
 // Whether the process holds `path` at every look over `span`.
 bool HoldsFileThroughout(int pid, const std::string& path, std::chrono::milliseconds span) {
   const auto end = std::chrono::steady_clock::now() + span;
@@ -176,6 +184,9 @@ TEST(LineReliability, ABurstThatFillsTheFifoExactlyKeepsTheLineOpen) {
 
   program.far_end.Send(std::string(16, 'A'));
   EXPECT_TRUE(HoldsFileThroughout(pid, device, 700ms)) << "the line was closed after the burst";
+  // The burst itself may show as an echo; passes after it, with nothing more, show Short.
+  ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end));
+  ASSERT_TRUE(program.WaitForVerdict(kShortVerdict)) << program.terminal->Capture().Dump();
   program.far_end.SetMode(FarEnd::Mode::kEcho);
   EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 5s)) << program.terminal->Capture().Dump();
   ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end));
@@ -199,7 +210,7 @@ TEST(LineReliability, AHungUpFarEndGivesShortWithoutSpinning) {
 
   Unplug(program);
   ASSERT_TRUE(program.WaitForVerdict(kShortVerdict, 5s)) << program.terminal->Capture().Dump();
-  EXPECT_FALSE(HoldsFile(pid, device)) << "the hung-up device is closed, not just quiet";
+  EXPECT_TRUE(LetsGoOf(pid, device)) << "the hung-up device is closed, not just quiet";
   const auto share = testing_support::CpuShare(pid, 2s);
   ASSERT_TRUE(share) << "the program ended after the hang-up";
   EXPECT_LT(*share, kIdleCpuShareLimit) << "share of one core used on a dead line";
@@ -244,10 +255,7 @@ TEST(LineReliability, AHungUpPtyIsNotReopenedWhenItsNumberGoesToAnotherTerminal)
   const std::string device = program.far_end.DevicePath();
 
   program.far_end.HangUpAndLetGo();
-  const auto letting_go_by = std::chrono::steady_clock::now() + 5s;
-  while (HoldsFile(pid, device) && std::chrono::steady_clock::now() < letting_go_by) {
-    std::this_thread::sleep_for(1ms);
-  }
+  LetsGoOf(pid, device);
   // The lowest free number is handed out first, so the newcomer gets it at once, unless another
   // process opened a pty in between.
   newcomer = OpenPtyNamed(device);
@@ -265,6 +273,73 @@ TEST(LineReliability, AHungUpPtyIsNotReopenedWhenItsNumberGoesToAnotherTerminal)
   EXPECT_FALSE(HoldsFile(pid, device));
   ExpectEscEndsWithZero(program);
 }
+
+// How many of the process's descriptors lead to `path`.
+std::size_t CountOpen(int pid, const std::string& path) {
+  std::size_t count = 0;
+  for (const std::string& file : testing_support::OpenFiles(pid)) count += file == path;
+  return count;
+}
+
+// What a re-pointed link may lead to that a reopen must leave alone.
+enum class Forbidden { kOwnTerminal, kControllingTerminalNode, kAnothersTerminal };
+
+struct ForbiddenCase {
+  const char* name;
+  Forbidden target;
+};
+
+void PrintTo(const ForbiddenCase& forbidden, std::ostream* out) { *out << forbidden.name; }
+
+class ReopenNeverTakes : public testing::TestWithParam<ForbiddenCase> {};
+
+// The far end goes, the link is pointed at a terminal for four reopen attempts, then at a free
+// device. The terminal is never opened; the free device is taken, so the reopening went on all
+// along; and the program's own terminal gets its modes back at the end.
+TEST_P(ReopenNeverTakes, ATerminalBehindTheLinkIsLeftAloneAndTheNextFreeDeviceTaken) {
+  ProgramUnderTest program(FarEnd::Mode::kEcho, "", ProgramUnderTest::Com1::kLink);
+  ASSERT_TRUE(program.WaitForVerdict(kSendingVerdict)) << program.terminal->Capture().Dump();
+  const int pid = program.ProgramPid();
+  ASSERT_GT(pid, 0);
+  std::unique_ptr<e2e_test::AnothersTerminal> other;
+  std::string target;
+  switch (GetParam().target) {
+    case Forbidden::kOwnTerminal:
+      target = e2e_test::TerminalOf(pid);
+      break;
+    case Forbidden::kControllingTerminalNode:
+      target = "/dev/tty";
+      break;
+    case Forbidden::kAnothersTerminal:
+      other = std::make_unique<e2e_test::AnothersTerminal>();
+      target = other->Path();
+      break;
+  }
+  ASSERT_FALSE(target.empty());
+  const std::size_t held_before = CountOpen(pid, target);
+
+  Unplug(program);
+  ASSERT_TRUE(program.WaitForVerdict(kShortVerdict, 5s)) << program.terminal->Capture().Dump();
+  program.link->PointAt(target);
+  std::this_thread::sleep_for(4 * 500ms);  // four of the program's attempts to reopen its line
+  EXPECT_EQ(CountOpen(pid, target), held_before) << target << " was taken as the line";
+  EXPECT_FALSE(program.terminal->Capture().Contains("UUUU")) << "probes on the program's screen";
+  EXPECT_FALSE(other && other->Capture().Contains("U")) << "probes on another's screen";
+
+  FarEnd replugged(FarEnd::Mode::kEcho);
+  program.link->PointAt(replugged.DevicePath());
+  EXPECT_TRUE(program.WaitForVerdict(kSendingVerdict, 5s)) << program.terminal->Capture().Dump();
+  ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(replugged));
+  ExpectEscEndsWithZero(program);
+  e2e_test::ExpectModesGivenBack(program.ModesAfterExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineReliability, ReopenNeverTakes,
+    testing::Values(ForbiddenCase{"OwnTerminal", Forbidden::kOwnTerminal},
+                    ForbiddenCase{"DevTty", Forbidden::kControllingTerminalNode},
+                    ForbiddenCase{"AnothersTerminal", Forbidden::kAnothersTerminal}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Whether `text` is one line: a single sentence ended by a newline, nothing after it.
 bool OneLine(const std::string& text) {

@@ -110,10 +110,18 @@ TEST_P(RemoteLine, FarEndsIacBytesArriveEachOnce) {
       [](const ScreenCapture& s) { return s.Text(18, 4, 74) == Repeat(" ", 71); },
       testing_support::kScreenTimeout));
 
+  // The pause ends with "x" only once the program has read them all from its line: over telnet
+  // every 0xFF comes doubled.
   std::string bytes;
   for (int i = 0; i < 40; ++i) bytes += static_cast<char>(i % 2 == 0 ? 0xFF : 0xA0 + i);
+  const long on_the_wire = GetParam() == Com1::kRfc2217 ? 60 : 40;
+  const int pid = program.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const long read_before = testing_support::BytesRead(pid).value_or(0);
   program.far_end.Send(bytes);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing_support::WaitUntilRead(pid, read_before, on_the_wire,
+                                             testing_support::kScreenTimeout))
+      << "the bytes were not taken during the pause";
   program.terminal->SendKeys({"x"});
   const std::string expected = PreviewOf(bytes);
   ASSERT_EQ(expected, std::string(" FF").append(Repeat("BDFFBFFFC1FFC3FF", 4)).append("C5"));

@@ -36,15 +36,32 @@ struct ExecImage {
   std::vector<char*> envp;
 };
 
-ExecImage MakeImage(const std::vector<std::string>& arguments) {
+// Whether `variable` ("NAME=value") sets one of the names `overrides` set.
+bool Overridden(const char* variable, const std::vector<std::string>& overrides) {
+  for (const std::string& override : overrides) {
+    const std::size_t name_end = override.find('=') + 1;
+    if (std::strncmp(variable, override.c_str(), name_end) == 0) return true;
+  }
+  return false;
+}
+
+ExecImage MakeImage(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment) {
   ExecImage image;
   image.words.push_back(ProstokatBinary());
   image.words.insert(image.words.end(), arguments.begin(), arguments.end());
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::strncmp(*variable, "TERM=", 5) != 0) image.environment.emplace_back(*variable);
-  }
   // Should the program get as far as the screen, it must find a terminal type it can use.
-  image.environment.emplace_back("TERM=xterm-256color");
+  std::vector<std::string> overrides = {"TERM=xterm-256color"};
+  for (const std::string& variable : environment) {
+    if (variable.starts_with("TERM="))
+      overrides.front() = variable;
+    else
+      overrides.push_back(variable);
+  }
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!Overridden(*variable, overrides)) image.environment.emplace_back(*variable);
+  }
+  image.environment.insert(image.environment.end(), overrides.begin(), overrides.end());
   for (auto& word : image.words) image.argv.push_back(word.data());
   image.argv.push_back(nullptr);
   for (auto& variable : image.environment) image.envp.push_back(variable.data());
@@ -126,8 +143,9 @@ int MakePipe(int (&ends)[2]) {
 }  // namespace
 
 DirectRun RunProstokatDirectly(const std::vector<std::string>& arguments, Stdio stdio,
-                               std::chrono::milliseconds timeout) {
-  ExecImage image = MakeImage(arguments);
+                               std::chrono::milliseconds timeout,
+                               const std::vector<std::string>& environment) {
+  ExecImage image = MakeImage(arguments, environment);
   int error[2];
   int output[2] = {-1, -1};
   std::optional<PtyPair> terminal;

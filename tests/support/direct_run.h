@@ -23,8 +23,11 @@ struct DirectRun {
   std::string standard_error;
 };
 
-// Runs ProstokatBinary() with `arguments`; a run still going after `timeout` is killed.
+// Runs ProstokatBinary() with `arguments`; a run still going after `timeout` is killed. The
+// environment is the test's, with TERM=xterm-256color and then `environment` ("NAME=value")
+// in place of what they name.
 DirectRun RunProstokatDirectly(const std::vector<std::string>& arguments, Stdio stdio,
-                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                               std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                               const std::vector<std::string>& environment = {});
 
 }  // namespace testing_support

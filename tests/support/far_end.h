@@ -46,6 +46,10 @@ class FarEnd {
   bool WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const {
     return recorder_.WaitForCount(count, timeout);
   }
+  // Waits until every byte the program has sent so far is in ReceivedCount(); false on timeout.
+  bool WaitUntilAllReceived(std::chrono::milliseconds timeout) const {
+    return recorder_.WaitUntilAllRead(timeout);
+  }
 
   // Closes the master: the program's line sees a hang-up. The far end hears nothing more.
   void HangUp();

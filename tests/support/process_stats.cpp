@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/tmux_session.h"
+
 namespace testing_support {
 
 namespace {
@@ -48,6 +50,41 @@ std::optional<long> ResidentKib(int pid) {
   return std::nullopt;
 }
 
+std::optional<long> ReadCharacters(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long value = 0;
+  while (io >> field >> value) {
+    if (field == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// `ss -tinpH` prints each connection on a line ("ESTAB <Recv-Q> <Send-Q> ... pid=N,fd=M))")
+// and its details on the next, "bytes_received:N" among them when it received any.
+long TcpBytesTaken(int pid) {
+  std::stringstream lines(RunCommand("ss -tinpH 2>/dev/null"));
+  const std::string owner = "pid=" + std::to_string(pid) + ",";
+  long taken = 0;
+  long waiting = 0;
+  bool ours = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("\t") && !line.starts_with(" ")) {
+      std::stringstream fields(line);
+      std::string state;
+      fields >> state >> waiting;
+      ours = line.find(owner) != std::string::npos;
+      continue;
+    }
+    if (!ours) continue;
+    const std::size_t at = line.find("bytes_received:");
+    const long received = at == std::string::npos ? 0 : std::stol(line.substr(at + 15));
+    taken += received - waiting;
+    ours = false;
+  }
+  return taken;
+}
+
 }  // namespace
 
 std::optional<ProcessSample> SampleProcess(int pid) {
@@ -72,6 +109,22 @@ std::vector<std::string> OpenFiles(int pid) {
     if (!unreadable) files.push_back(target.string());
   }
   return files;
+}
+
+std::optional<long> BytesRead(int pid) {
+  const auto characters = ReadCharacters(pid);
+  if (!characters) return std::nullopt;
+  return *characters + TcpBytesTaken(pid);
+}
+
+bool WaitUntilRead(int pid, long before, long count, std::chrono::milliseconds timeout) {
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto read = BytesRead(pid);
+    if (read && *read >= before + count) return true;
+    if (!read || std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 std::optional<double> CpuShare(int pid, std::chrono::milliseconds window) {

@@ -24,10 +24,12 @@ ProgramUnderTest::ProgramUnderTest(FarEnd::Mode mode, const std::string& argumen
         std::make_unique<Ser2netServer>(std::vector<Ser2netConnection>{{accepter, link->Path()}});
   }
   const std::string device = server ? server->Name(0) : link ? link->Path() : far_end.DevicePath();
+  // The record is written aside and renamed into place, so whoever sees it sees all of it.
+  const std::string record = ShellQuote(after_exit_file);
   const std::string command = ShellQuote(ProstokatBinary()) + " --com1=" + ShellQuote(device) +
                               " " + arguments +
-                              "; status=$?; { echo status=$status; stty -a; } > " +
-                              ShellQuote(after_exit_file) + "; sleep 1; exit $status";
+                              "; status=$?; { echo status=$status; stty -a; } > " + record +
+                              ".part; mv " + record + ".part " + record + "; sleep 1; exit $status";
   terminal = std::make_unique<TmuxSession>(command);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/pty_pair.h"
 
@@ -87,6 +89,25 @@ bool PtyRecorder::WaitForCount(std::size_t count, Clock::duration timeout) const
   return arrived_.wait_for(lock, timeout, [&] { return times_.size() >= count; });
 }
 
+bool PtyRecorder::WaitUntilAllRead(Clock::duration timeout) const {
+  const Clock::time_point give_up = Clock::now() + timeout;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (reader_done_) return true;
+      int unread = 0;
+      if (reader_waiting_ && ioctl(master_, FIONREAD, &unread) == 0 && unread == 0) return true;
+    }
+    if (Clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void PtyRecorder::SetReaderWaiting(bool waiting) {
+  std::lock_guard lock(mutex_);
+  reader_waiting_ = waiting;
+}
+
 bool PtyRecorder::WaitForQuiet(Clock::duration quiet, Clock::duration timeout) const {
   const Clock::time_point give_up = Clock::now() + timeout;
   std::unique_lock lock(mutex_);
@@ -126,6 +147,14 @@ std::optional<PtyRecorder::Clock::duration> PtyRecorder::SendDueAnswers() {
 }
 
 void PtyRecorder::Run() {
+  // However the reader ends, nothing it read is left uncounted, and nothing more will come.
+  struct Finished {
+    PtyRecorder& recorder;
+    ~Finished() {
+      std::lock_guard lock(recorder.mutex_);
+      recorder.reader_done_ = true;
+    }
+  } finished{*this};
   std::array<char, kReadChunk> buffer{};
   for (;;) {
     const std::optional<Clock::duration> next_answer = SendDueAnswers();
@@ -138,7 +167,10 @@ void PtyRecorder::Run() {
                       static_cast<long>(nanoseconds.count() % 1'000'000'000)};
     }
     std::array<pollfd, 2> fds{{{stop_pipe_[0], POLLIN, 0}, {master_, POLLIN, 0}}};
-    if (ppoll(fds.data(), fds.size(), timeout ? &timeout_spec : nullptr, nullptr) < 0) continue;
+    SetReaderWaiting(true);
+    const int ready = ppoll(fds.data(), fds.size(), timeout ? &timeout_spec : nullptr, nullptr);
+    SetReaderWaiting(false);
+    if (ready < 0) continue;
     if (fds[0].revents != 0) return;
     if (fds[1].revents == 0) continue;
     const ssize_t count = read(master_, buffer.data(), buffer.size());

@@ -50,6 +50,9 @@ class PtyRecorder {
   bool WaitForCount(std::size_t count, Clock::duration timeout) const;
   // False when the other side has not gone quiet for `quiet` within `timeout`.
   bool WaitForQuiet(Clock::duration quiet, Clock::duration timeout) const;
+  // False when, within `timeout`, there was no moment at which everything the other side had
+  // written was counted: nothing left unread at the master, and the reader back in its wait.
+  bool WaitUntilAllRead(Clock::duration timeout) const;
 
  private:
   struct DueAnswer {
@@ -58,6 +61,7 @@ class PtyRecorder {
   };
 
   void Run();
+  void SetReaderWaiting(bool waiting);
   // Sends the held answers that are due by now; the time until the next one, if any.
   std::optional<Clock::duration> SendDueAnswers();
   // What the far end sends back for `got`, as its answer is now.
@@ -73,6 +77,8 @@ class PtyRecorder {
   std::deque<DueAnswer> held_;  // the reader thread's own
   std::string bytes_;
   std::vector<Clock::time_point> times_;
+  bool reader_waiting_ = false;  // in its poll, with all it read counted
+  bool reader_done_ = false;     // stopped or the device gone: nothing more will be read
   std::thread thread_;
 };
 

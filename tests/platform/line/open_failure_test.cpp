@@ -4,7 +4,6 @@
 #include "platform/line/open_failure.h"
 
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "platform/line/host_serial_line.h"
+#include "tests/support/open_watch.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
@@ -99,24 +99,6 @@ TEST(HostSerialLineOpen, TellsOfAFileItMayNotOpen) {
             std::string::npos);
 }
 
-// Watches a device for opens: the console must not see even one.
-class OpenWatch {
- public:
-  explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    watch_ = inotify_add_watch(fd_, path.c_str(), IN_OPEN);
-  }
-  ~OpenWatch() { close(fd_); }
-  bool Armed() const { return fd_ >= 0 && watch_ >= 0; }
-  bool SawOpen() const {
-    std::array<char, 4096> events{};
-    return read(fd_, events.data(), events.size()) > 0;
-  }
-
- private:
-  int fd_;
-  int watch_ = -1;
-};
-
 TEST(HostSerialLineOpen, RefusesTheConsoleWithoutOpeningIt) {
   testing_support::PtyPair
       console;  // stands in for the console: named in a console list of our own
@@ -124,10 +106,10 @@ TEST(HostSerialLineOpen, RefusesTheConsoleWithoutOpeningIt) {
   const std::string active =
       dir.WriteFile("active", "tty0 " + console.SlavePath().substr(5) + "\n").string();
   const std::string link = dir.Link("com1", console.SlavePath()).string();
-  OpenWatch watch(console.SlavePath());
+  testing_support::OpenWatch watch(console.SlavePath());
   ASSERT_TRUE(watch.Armed());
 
-  EXPECT_EQ(OpenFailureFor(link, {.console_active = active}),
+  EXPECT_EQ(OpenFailureFor(link, {.admission = {.console_active = active}}),
             OpenFailureSentence(kProgram, link, OpenFault::kSystemConsole));
   EXPECT_FALSE(watch.SawOpen());
   termios settings{};

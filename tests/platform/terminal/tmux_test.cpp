@@ -68,8 +68,15 @@ TEST(TerminalViewInTmux, SmallWindowGetsTheNoticeAndTheScreenComesBack) {
   EXPECT_TRUE(tmux.WaitForText("(teraz 40×10)", kPatience)) << tmux.Capture().Dump();
   EXPECT_TRUE(tmux.Capture().Contains("prostokat potrzebuje terminala"));
   tmux.Resize(80, 25);
-  EXPECT_TRUE(tmux.WaitForText("╔═╗", kPatience)) << tmux.Capture().Dump();
-  EXPECT_TRUE(tmux.Capture().Contains("keys:"));
+  // tmux keeps what the pane showed through a resize: the screen is drawn again once the
+  // notice is gone and the frame is back in its place.
+  const auto back = tmux.WaitFor(
+      [](const ScreenCapture& screen) {
+        return !screen.Contains("prostokat potrzebuje terminala") && screen.Text(1, 1, 3) == "╔═╗";
+      },
+      kPatience);
+  ASSERT_TRUE(back) << tmux.Capture().Dump();
+  EXPECT_TRUE(back->Contains("keys:"));
 }
 
 TEST(TerminalViewInTmux, LastScreenStaysAfterTheProgram) {

@@ -1,0 +1,16 @@
+#pragma once
+// A sentence made fit for a terminal. Refusals name what the user gave (a path, an option) and
+// what the system says (a process's command), and any of them may hold control characters:
+// echoed raw, a hostile name could move the cursor, retitle the window or change its colours.
+
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// `text` with every control character written as \xHH: the C0 controls, DEL, the C1 controls
+// (U+0080 to U+009F) and every byte that is not part of a well-formed UTF-8 character, since a
+// terminal in another encoding might read such a byte as a control. Everything else is kept.
+std::string Printable(std::string_view text);
+
+}  // namespace dos

@@ -1,0 +1,42 @@
+// Sentences printed on the user's terminal: what could drive the terminal is written out.
+
+#include "platform/dos/printable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+  std::string text;
+  std::string printed;
+};
+
+class PrintableOf : public testing::TestWithParam<Case> {};
+
+TEST_P(PrintableOf, EscapesWhatATerminalWouldObey) {
+  EXPECT_EQ(dos::Printable(GetParam().text), GetParam().printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrintableOf,
+    testing::Values(Case{"/dev/ttyUSB0 is in use by another program.",
+                         "/dev/ttyUSB0 is in use by another program."},
+                    Case{"/tmp/\x1b]0;owned\x07x", "/tmp/\\x1b]0;owned\\x07x"},
+                    Case{"/tmp/a\x1b[2Jb", "/tmp/a\\x1b[2Jb"},
+                    Case{"line\nbreak\rand\ttab", "line\\x0abreak\\x0dand\\x09tab"},
+                    Case{std::string("nul\0byte", 8), "nul\\x00byte"}, Case{"del\x7f", "del\\x7f"},
+                    Case{"zażółć /dev/serial/by-id/usb-Łódź", "zażółć /dev/serial/by-id/usb-Łódź"},
+                    Case{"c1 \xc2\x9b"
+                         "2J",
+                         "c1 \\xc2\\x9b2J"},  // CSI as a UTF-8 character
+                    Case{"latin-1 csi \x9b"
+                         "2J",
+                         "latin-1 csi \\x9b2J"},  // a lone continuation byte
+                    Case{"cut \xc5", "cut \\xc5"}, Case{"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+                    Case{"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+                    Case{"emoji \xf0\x9f\x99\x82", "emoji \xf0\x9f\x99\x82"},
+                    Case{"a \\ stays", "a \\ stays"}));
+
+}  // namespace

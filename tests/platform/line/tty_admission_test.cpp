@@ -1,0 +1,154 @@
+// The ttys a line never takes, at the start and at a reopen alike: the system console, the
+// program's own terminal, /dev/tty, and a tty another process has as its controlling terminal.
+// Each is reached through a link, as a by-id name would lead to it, and none is ever opened.
+
+#include "platform/line/tty_admission.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/line/host_serial_line.h"
+#include "tests/platform/line/line_wait.h"
+#include "tests/support/open_watch.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_child.h"
+
+namespace {
+
+using line::HostSerialLine;
+using line::OpenFailureSentence;
+using line::OpenFault;
+using testing_support::PtyPair;
+
+const std::string kProgram = "prostokat";
+
+enum class Kind { kSystemConsole, kOwnTerminal, kControllingTerminalNode, kAnothersTerminal };
+
+// One tty that must not be taken, the admission that knows it, and the sentence of the refusal
+// of the link "com" that leads to it.
+class Forbidden {
+ public:
+  explicit Forbidden(Kind kind) : link_((dir_.Path() / "com").string()) {
+    target_ = tty_.SlavePath();
+    switch (kind) {
+      case Kind::kSystemConsole:
+        admission.console_active =
+            dir_.WriteFile("active", "tty0 " + tty_.SlavePath().substr(5) + "\n").string();
+        sentence = OpenFailureSentence(kProgram, link_, OpenFault::kSystemConsole);
+        break;
+      case Kind::kOwnTerminal:
+        admission.own_terminal = {tty_.Slave()};  // stands for the program's standard input
+        sentence = OpenFailureSentence(kProgram, link_, OpenFault::kOwnTerminal);
+        break;
+      case Kind::kControllingTerminalNode:
+        target_ = "/dev/tty";
+        sentence = OpenFailureSentence(kProgram, link_, OpenFault::kOwnTerminal);
+        break;
+      case Kind::kAnothersTerminal:
+        child_ = std::make_unique<testing_support::TerminalChild>(tty_.Slave());
+        sentence = line::HeldTerminalSentence(link_, child_->Pid(), testing_support::OwnCommand());
+        break;
+    }
+  }
+
+  // The path a line is given: the link.
+  const std::string& Path() const { return link_; }
+  void LeadToIt() const { dir_.Link("com", target_); }
+  void LeadTo(const std::string& other) const { dir_.Link("com", other); }
+
+  // /dev/tty is everybody's: other processes may open it meanwhile, so it is not watched.
+  std::unique_ptr<testing_support::OpenWatch> WatchForOpens() const {
+    if (target_ == "/dev/tty") return nullptr;
+    return std::make_unique<testing_support::OpenWatch>(target_);
+  }
+
+  // The tty's own settings stand: a pty begins in canonical mode, raw mode would clear it.
+  bool Untouched() const {
+    termios settings{};
+    return tcgetattr(tty_.Slave(), &settings) == 0 && (settings.c_lflag & ICANON) != 0;
+  }
+
+  line::TtyAdmission admission;
+  std::string sentence;
+
+ private:
+  testing_support::TempDir dir_;
+  std::string link_;
+  PtyPair tty_;
+  std::string target_;
+  std::unique_ptr<testing_support::TerminalChild> child_;
+};
+
+struct Case {
+  const char* name;
+  Kind kind;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class NeverTaken : public testing::TestWithParam<Case> {};
+
+TEST_P(NeverTaken, AtTheStartTheRefusalNamesWhyAndTheTtyIsNotOpened) {
+  const Forbidden forbidden(GetParam().kind);
+  forbidden.LeadToIt();
+  const auto watch = forbidden.WatchForOpens();
+  ASSERT_TRUE(!watch || watch->Armed());
+
+  const auto opened = HostSerialLine::Open(
+      forbidden.Path(), {.admission = forbidden.admission, .program_name = kProgram});
+  ASSERT_FALSE(opened) << "taken";
+  EXPECT_EQ(opened.Why(), forbidden.sentence);
+  EXPECT_FALSE(watch && watch->SawOpen()) << "the tty was opened";
+  EXPECT_TRUE(forbidden.Untouched());
+}
+
+// The link first leads to a free pty, which hangs up; then it leads to the forbidden tty for a
+// few reopen attempts, and at last to a free pty again.
+TEST_P(NeverTaken, AReopenLeavesItAloneAndTakesTheNextFreeDevice) {
+  const Forbidden forbidden(GetParam().kind);
+  PtyPair first;
+  forbidden.LeadTo(first.SlavePath());
+  line::Clock::time_point now = line::Clock::now();
+  auto opened = HostSerialLine::Open(
+      forbidden.Path(), {.admission = forbidden.admission, .now = [&now] { return now; }});
+  ASSERT_TRUE(opened) << opened.Why();
+  const auto line = std::move(opened).Value();
+  first.HangUp();
+  const short revents = line_test::WaitForEvent(*line);
+  ASSERT_NE(revents, 0);
+  line->Service(revents);
+  ASSERT_EQ(line->WaitDescriptor(), -1);
+
+  forbidden.LeadToIt();
+  const auto watch = forbidden.WatchForOpens();
+  ASSERT_TRUE(!watch || watch->Armed());
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    now += HostSerialLine::kReopenInterval;
+    line->Service(0);
+    EXPECT_EQ(line->WaitDescriptor(), -1) << "taken at attempt " << attempt;
+    EXPECT_EQ(line->NextWakeTime(), now + HostSerialLine::kReopenInterval) << "tries on";
+  }
+  EXPECT_FALSE(watch && watch->SawOpen()) << "the tty was opened";
+  EXPECT_TRUE(forbidden.Untouched());
+
+  PtyPair last;
+  forbidden.LeadTo(last.SlavePath());
+  now += HostSerialLine::kReopenInterval;
+  line->Service(0);
+  EXPECT_GE(line->WaitDescriptor(), 0) << "a free device is taken again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ttys, NeverTaken,
+                         testing::Values(Case{"SystemConsole", Kind::kSystemConsole},
+                                         Case{"OwnTerminal", Kind::kOwnTerminal},
+                                         Case{"DevTty", Kind::kControllingTerminalNode},
+                                         Case{"AnothersTerminal", Kind::kAnothersTerminal}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
