@@ -99,7 +99,11 @@ platform::Result<ComLines> OpenLines(const PlatformOptions& options,
   return lines;
 }
 
-void ListDevices() { std::fputs(line::DeviceTable(line::ListSerialDevices()).c_str(), stdout); }
+// What sysfs and /proc name (a USB adapter's descriptors, a process's command) was written by
+// whoever made the adapter or started the process; it is shown, not obeyed.
+void ListDevices() {
+  std::fputs(PrintableLines(line::DeviceTable(line::ListSerialDevices())).c_str(), stdout);
+}
 
 // What the run-time gives back last of all: the serial devices get their settings back and are
 // unlocked.

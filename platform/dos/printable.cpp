@@ -67,4 +67,15 @@ std::string Printable(std::string_view text) {
   return printable;
 }
 
+std::string PrintableLines(std::string_view text) {
+  std::string printable;
+  printable.reserve(text.size());
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    printable += Printable(text.substr(0, end));
+    printable += '\n';
+    text.remove_prefix(end + 1);
+  }
+  return printable + Printable(text);
+}
+
 }  // namespace dos

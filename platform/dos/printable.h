@@ -13,4 +13,8 @@ namespace dos {
 // terminal in another encoding might read such a byte as a control. Everything else is kept.
 std::string Printable(std::string_view text);
 
+// `text` of many lines, such as a table, made Printable line by line: its newlines are kept,
+// every other control is written out.
+std::string PrintableLines(std::string_view text);
+
 }  // namespace dos

@@ -1,5 +1,8 @@
 #include "platform/line/device_list.h"
 
+#include <sys/sysmacros.h>
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -39,13 +42,15 @@ std::string Attribute(const fs::path& file) {
   return value;
 }
 
-std::optional<int> NumberAttribute(const fs::path& file) {
-  const std::string text = Attribute(file);
-  int value = 0;
+// A whole decimal number and nothing else.
+std::optional<unsigned> Number(std::string_view text) {
+  unsigned value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+std::optional<unsigned> NumberAttribute(const fs::path& file) { return Number(Attribute(file)); }
 
 // The serial core keeps a slot for every possible built-in port; PORT_UNKNOWN (0) means no
 // UART answered there.
@@ -135,8 +140,19 @@ void AddHardwareDetails(const fs::path& entry, SerialDevice& device) {
   device.usb = UsbAdapterOf(levels);
   const fs::path latency_file = entry / "device" / "latency_timer";
   if (const auto milliseconds = NumberAttribute(latency_file)) {
-    device.latency_timer = LatencyTimer{*milliseconds, latency_file.string()};
+    device.latency_timer = LatencyTimer{static_cast<int>(*milliseconds), latency_file.string()};
   }
+}
+
+// The device number sysfs gives a tty in its `dev` file, "MAJOR:MINOR".
+std::optional<dev_t> DeviceNumber(const fs::path& entry) {
+  const std::string text = Attribute(entry / "dev");
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const auto device_major = Number(std::string_view(text).substr(0, colon));
+  const auto device_minor = Number(std::string_view(text).substr(colon + 1));
+  if (!device_major || !device_minor) return std::nullopt;
+  return makedev(*device_major, *device_minor);
 }
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -179,6 +195,9 @@ std::vector<SerialDevice> ListSerialDevices(const DeviceListRoots& roots) {
     device.path = (fs::path(roots.dev) / name).string();
     device.is_console = consoles.contains(name);
     AddHardwareDetails(entry, device);
+    if (const auto number = DeviceNumber(entry)) {
+      device.terminal_of = ProcessHoldingTerminal(*number, roots.proc);
+    }
   }
   std::sort(devices.begin(), devices.end(), [](const SerialDevice& a, const SerialDevice& b) {
     return NaturalLess(a.path, b.path);

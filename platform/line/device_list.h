@@ -1,12 +1,15 @@
 #pragma once
 // The serial devices this host has, for the user to choose from: the ttys backed by hardware
 // (built-in ports, USB adapters), with the stable /dev/serial/by-id names that lead to them and
-// what tells two adapters apart (their USB ids, names and serial numbers, the driver).
-// Found by reading sysfs and /dev only; no device is opened.
+// what tells two adapters apart (their USB ids, names and serial numbers, the driver), and which
+// of them some process has as its terminal. Found by reading sysfs, /dev and /proc only; no
+// device is opened.
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/line/terminal_holder.h"
 
 namespace line {
 
@@ -32,6 +35,8 @@ struct SerialDevice {
   std::string driver;              // "ftdi_sio", "cdc_acm", "serial"; empty when sysfs has none
   std::optional<UsbAdapter> usb;   // the adapter the tty belongs to, if it is on USB
   std::optional<LatencyTimer> latency_timer;  // only drivers that have one show it
+  // The process that has the tty as its controlling terminal (a getty, a shell): refused by Open.
+  std::optional<TerminalHolder> terminal_of;
 };
 
 // Where to look; tests point these at a tree of their own.
@@ -39,6 +44,7 @@ struct DeviceListRoots {
   std::string sys_class_tty = "/sys/class/tty";
   std::string dev = "/dev";
   std::string serial_by_id = "/dev/serial/by-id";
+  std::string proc = "/proc";
 };
 
 // In natural order of the path (ttyS2 before ttyS10). A tty counts when its sysfs entry has a

@@ -36,9 +36,20 @@ void AddLatencyRows(const LatencyTimer& timer, std::string& table) {
   AddRow("", "echo 1 > " + timer.sysfs_file, table);
 }
 
+// Why the program would refuse the device, after its path; the console's reason comes first,
+// since it is refused whoever has it.
+void AddRefusal(const SerialDevice& device, std::string& table) {
+  if (device.is_console) {
+    table += "  (system console, never opened)";
+  } else if (device.terminal_of) {
+    table += "  (the terminal of process " + std::to_string(device.terminal_of->pid) + " (" +
+             device.terminal_of->command + "), not a free serial line)";
+  }
+}
+
 void AddDevice(const SerialDevice& device, std::string& table) {
   table += device.path;
-  if (device.is_console) table += "  (system console, never opened)";
+  AddRefusal(device, table);
   table += '\n';
   for (const std::string& name : device.by_id) AddRow("by-id", name, table);
   if (device.usb) AddUsbRows(*device.usb, table);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_proc.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -53,23 +54,31 @@ std::vector<std::string> Replies(const std::vector<std::string>& words,
   return Lines(RunCommand(command));
 }
 
-// A machine with a serial console on ttyS0, an FTDI adapter with a by-id name and a CDC ACM
-// board; list_probe lists it.
+// A machine with a serial console on ttyS0, an FTDI adapter with a by-id name, a CDC ACM board,
+// and a second FTDI adapter with a by-id name of its own that a getty waits on for logins;
+// list_probe lists it.
 class CompletionOnAFakeTree : public testing::Test {
  protected:
   void SetUp() override {
     dir_.WriteFile("sys/devices/pnp0/00:05/.keep", "");
     dir_.WriteFile("sys/devices/usb1/1-1/1-1:1.0/ttyUSB0/.keep", "");
     dir_.WriteFile("sys/devices/usb1/1-2/1-2:1.0/.keep", "");
+    dir_.WriteFile("sys/devices/usb1/1-3/1-3:1.0/ttyUSB1/.keep", "");
     dir_.WriteFile("sys/class/tty/console/active", "tty0 ttyS0\n");
-    AddTty("ttyS0", "pnp0/00:05");
-    AddTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0");
-    AddTty("ttyACM0", "usb1/1-2/1-2:1.0");
+    AddTty("ttyS0", "pnp0/00:05", "4:64");
+    AddTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0", "188:0");
+    AddTty("ttyACM0", "usb1/1-2/1-2:1.0", "166:0");
+    AddTty("ttyUSB1", "usb1/1-3/1-3:1.0/ttyUSB1", "188:1");
     dir_.Link("dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0", "../../ttyUSB0");
+    dir_.Link("dev/serial/by-id/usb-FTDI_FT232R_USB_UART_B20K5678-if00-port0", "../../ttyUSB1");
+    dir_.WriteFile("proc/812/stat",
+                   testing_support::StatLine(812, "agetty", testing_support::TtyNumber(188, 1)));
   }
 
-  void AddTty(const std::string& name, const std::string& device) {
+  // The tty `name` on `device`, with the device number `number` ("188:0").
+  void AddTty(const std::string& name, const std::string& device, const std::string& number) {
     dir_.Link("sys/class/tty/" + name + "/device", dir_.Path() / "sys/devices" / device);
+    dir_.WriteFile("sys/class/tty/" + name + "/dev", number + "\n");
     dir_.WriteFile("dev/" + name, "");
   }
 
@@ -93,7 +102,8 @@ TEST_F(CompletionOnAFakeTree, OffersTheListedDevicesTheirByIdNamesRemoteNamesLoo
       "tcp://",
       "loopback",
       "none"};
-  // The system console on ttyS0 is refused by the program, so it is not offered.
+  // The system console on ttyS0 and the getty's ttyUSB1 are refused by the program, so neither
+  // is offered, nor is ttyUSB1's by-id name.
   EXPECT_EQ(Complete({"--com1", "=", ""}), every_line);
   EXPECT_EQ(Complete({"--list", "--com4", "=", ""}), every_line) << "after another option";
   EXPECT_EQ(Complete({"--check", "--json", ""}), every_line) << "a line of the check";

@@ -1,11 +1,13 @@
 // Stands in for `prostokat --list` in the completion tests: the same table, read from the tree
-// under $LIST_PROBE_ROOT (its sys/class/tty, dev and dev/serial/by-id) instead of this machine's.
+// under $LIST_PROBE_ROOT (its sys/class/tty, dev, dev/serial/by-id and proc) instead of this
+// machine's.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "platform/dos/printable.h"
 #include "platform/line/device_list.h"
 #include "platform/line/device_table.h"
 
@@ -18,7 +20,9 @@ int main(int argc, char** argv) {
   const std::string base = root;
   const line::DeviceListRoots roots{.sys_class_tty = base + "/sys/class/tty",
                                     .dev = base + "/dev",
-                                    .serial_by_id = base + "/dev/serial/by-id"};
-  std::fputs(line::DeviceTable(line::ListSerialDevices(roots)).c_str(), stdout);
+                                    .serial_by_id = base + "/dev/serial/by-id",
+                                    .proc = base + "/proc"};
+  std::fputs(dos::PrintableLines(line::DeviceTable(line::ListSerialDevices(roots))).c_str(),
+             stdout);
   return 0;
 }

@@ -39,4 +39,23 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"emoji \xf0\x9f\x99\x82", "emoji \xf0\x9f\x99\x82"},
                     Case{"a \\ stays", "a \\ stays"}));
 
+TEST(PrintableLines, KeepsTheLinesAndWritesOutEveryOtherControl) {
+  const struct {
+    std::string text;
+    std::string printed;
+  } cases[] = {
+      {"", ""},
+      {"/dev/ttyUSB0\n    driver:        ftdi_sio\n",
+       "/dev/ttyUSB0\n    driver:        ftdi_sio\n"},
+      {"/dev/ttyUSB0  (the terminal of process 9 (\x1b]0;x\x07))\n    product:       a\r\tb\n",
+       "/dev/ttyUSB0  (the terminal of process 9 (\\x1b]0;x\\x07))\n"
+       "    product:       a\\x0d\\x09b\n"},
+      {"no newline at the end \x1b[2J", "no newline at the end \\x1b[2J"},
+      {"\n\n", "\n\n"},
+      // A character cut by a newline is broken on both sides of it.
+      {"cut \xc5\n\x82 after", "cut \\xc5\n\\x82 after"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::PrintableLines(c.text), c.printed) << c.text;
+}
+
 }  // namespace

@@ -3,19 +3,26 @@
 #include "platform/line/device_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/line/device_table.h"
+#include "tests/support/fake_proc.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminal_child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using line::DeviceListRoots;
 using line::ListSerialDevices;
+using testing_support::StatLine;
+using testing_support::TtyNumber;
 
 class DeviceListTest : public ::testing::Test {
  protected:
@@ -26,6 +33,7 @@ class DeviceListTest : public ::testing::Test {
     dir_.WriteFile("sys/class/tty/tty1/dev", "4:1");  // a virtual console: no hardware
     dir_.WriteFile("sys/class/tty/ptmx/dev", "5:2");
     dir_.WriteFile("dev/serial/by-id/.keep", "");
+    dir_.WriteFile("proc/1/stat", StatLine(1, "init", 0));
   }
 
   // A tty backed by hardware; `uart_type` as the serial core writes it, empty for none.
@@ -65,12 +73,18 @@ class DeviceListTest : public ::testing::Test {
     dir_.WriteFile(port + "/latency_timer", latency_timer + "\n");
   }
 
+  // The device number the kernel gave tty `name`, as sysfs writes it ("188:0").
+  void SetDeviceNumber(const std::string& name, const std::string& number) {
+    dir_.WriteFile("sys/class/tty/" + name + "/dev", number + "\n");
+  }
+
   std::string Dev(const std::string& name) const { return (dir_.Path() / "dev" / name).string(); }
 
   DeviceListRoots Roots() const {
     return {.sys_class_tty = (dir_.Path() / "sys/class/tty").string(),
             .dev = (dir_.Path() / "dev").string(),
-            .serial_by_id = (dir_.Path() / "dev/serial/by-id").string()};
+            .serial_by_id = (dir_.Path() / "dev/serial/by-id").string(),
+            .proc = (dir_.Path() / "proc").string()};
   }
 
   testing_support::TempDir dir_;
@@ -191,10 +205,60 @@ TEST_F(DeviceListTest, TableShowsWhatTellsTheAdaptersApart) {
                 (dir_.Path() / "sys/class/tty/ttyUSB0/device/latency_timer").string() + "\n");
 }
 
+TEST_F(DeviceListTest, NamesTheProcessThatHasATtyAsItsTerminal) {
+  AddTty("ttyS0", "platform/serial8250", "4");
+  SetDeviceNumber("ttyS0", "4:64");
+  AddTty("ttyS1", "platform/serial8250", "4");
+  SetDeviceNumber("ttyS1", "4:65");
+  AddTty("ttyUSB0", "usb1/1-1", "");
+  SetDeviceNumber("ttyUSB0", "188:0");
+  AddTty("ttyUSB1", "usb1/1-1", "");
+  SetDeviceNumber("ttyUSB1", "188");  // no minor: not taken for 188:0, agetty's
+  AddTty("ttyUSB2", "usb1/1-1", "");  // no dev file at all
+  dir_.WriteFile("proc/812/stat", StatLine(812, "agetty", TtyNumber(188, 0)));
+  dir_.WriteFile("proc/4242/stat", StatLine(4242, "bash", TtyNumber(4, 65)));
+  dir_.WriteFile("proc/4300/stat", StatLine(4300, "vim", TtyNumber(4, 65)));
+  const auto devices = ListSerialDevices(Roots());
+  ASSERT_EQ(Paths(devices), (std::vector<std::string>{Dev("ttyS0"), Dev("ttyS1"), Dev("ttyUSB0"),
+                                                      Dev("ttyUSB1"), Dev("ttyUSB2")}));
+  EXPECT_FALSE(devices[0].terminal_of);
+  ASSERT_TRUE(devices[1].terminal_of);
+  EXPECT_EQ(devices[1].terminal_of->pid, 4242);
+  EXPECT_EQ(devices[1].terminal_of->command, "bash");
+  ASSERT_TRUE(devices[2].terminal_of);
+  EXPECT_EQ(devices[2].terminal_of->pid, 812);
+  EXPECT_EQ(devices[2].terminal_of->command, "agetty");
+  EXPECT_FALSE(devices[3].terminal_of);
+  EXPECT_FALSE(devices[4].terminal_of);
+  EXPECT_EQ(line::DeviceTable(std::vector{devices[2]}),
+            Dev("ttyUSB0") + "  (the terminal of process 812 (agetty), not a free serial line)\n");
+}
+
+// The real /proc, and a pty that a child of the test has as its controlling terminal, standing
+// in for a serial port a getty waits on.
+TEST_F(DeviceListTest, FindsTheHolderInTheRealProcessList) {
+  const testing_support::PtyPair pty;
+  struct stat node {};
+  ASSERT_EQ(fstat(pty.Slave(), &node), 0);
+  AddTty("ttyUSB0", "usb1/1-1", "");
+  SetDeviceNumber("ttyUSB0",
+                  std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev)));
+  DeviceListRoots roots = Roots();
+  roots.proc = "/proc";
+  EXPECT_FALSE(ListSerialDevices(roots).at(0).terminal_of) << "a fresh pty is nobody's terminal";
+  const testing_support::TerminalChild child(pty.Slave());
+  const auto devices = ListSerialDevices(roots);
+  ASSERT_EQ(devices.size(), 1u);
+  ASSERT_TRUE(devices[0].terminal_of);
+  EXPECT_EQ(devices[0].terminal_of->pid, child.Pid());
+  EXPECT_EQ(devices[0].terminal_of->command, testing_support::OwnCommand());
+}
+
 TEST_F(DeviceListTest, IsEmptyWhereThereIsNothingToRead) {
   EXPECT_TRUE(ListSerialDevices({.sys_class_tty = "/nonexistent/tty",
                                  .dev = "/nonexistent",
-                                 .serial_by_id = "/nonexistent/by-id"})
+                                 .serial_by_id = "/nonexistent/by-id",
+                                 .proc = "/nonexistent/proc"})
                   .empty());
   EXPECT_TRUE(ListSerialDevices(Roots()).empty());  // only virtual ttys
 }

@@ -63,6 +63,24 @@ TEST(DeviceTable, GivesEachDeviceItsPathAndItsDetailsIndentedBelow) {
             "    USB id:        2341:0043\n");
 }
 
+TEST(DeviceTable, SaysAfterThePathWhichProcessHasTheDeviceAsItsTerminal) {
+  SerialDevice getty_line = Ftdi(1);
+  getty_line.terminal_of = line::TerminalHolder{812, "agetty"};
+  // The console is refused whoever has it: that is the reason given.
+  SerialDevice console = Device("/dev/ttyS0", "serial");
+  console.is_console = true;
+  console.terminal_of = line::TerminalHolder{640, "agetty"};
+  const std::string table = DeviceTable(std::vector{getty_line, console});
+  EXPECT_TRUE(table.starts_with(
+      "/dev/ttyUSB0  (the terminal of process 812 (agetty), not a free serial line)\n"
+      "    by-id:         /dev/serial/by-id/"))
+      << table;
+  EXPECT_TRUE(
+      table.ends_with("/dev/ttyS0  (system console, never opened)\n"
+                      "    driver:        serial\n"))
+      << table;
+}
+
 TEST(DeviceTable, WarnsOfALatencyTimerAboveOneMillisecondAndSaysHowToSetIt) {
   const std::string table = DeviceTable(std::vector{Ftdi(16)});
   EXPECT_NE(table.find("    latency timer: 16 ms\n"

@@ -11,25 +11,16 @@
 
 #include <string>
 
+#include "tests/support/fake_proc.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_child.h"
 
 namespace {
 
 using line::ProcessHoldingTerminal;
+using testing_support::StatLine;
 using testing_support::TempDir;
-
-// A stat line as the kernel prints it, up to tty_nr and a few fields more.
-std::string StatLine(int pid, const std::string& command, long long tty_nr) {
-  return std::to_string(pid) + " (" + command + ") S 1 " + std::to_string(pid) + " " +
-         std::to_string(pid) + " " + std::to_string(tty_nr) + " -1 4194560 1 0 0 0\n";
-}
-
-// tty_nr as the kernel encodes a device number.
-long long TtyNumber(unsigned device_major, unsigned device_minor) {
-  return static_cast<int>((device_minor & 0xffU) | (device_major << 8) |
-                          ((device_minor & ~0xffU) << 12));
-}
+using testing_support::TtyNumber;
 
 TEST(ProcessHoldingTerminal, FindsTheLowestPidWhoseControllingTerminalIsTheDevice) {
   const TempDir proc;
