@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/line/open_failure.h"
+
 namespace check {
 
 namespace {
@@ -105,6 +107,13 @@ class Parser {
     for (const CheckLine& line : options_.lines) {
       if (line.name == name) {
         return platform::Refuse("line " + name + " is named twice; name each line once.");
+      }
+      // Each line takes its device for itself: the second name of one device would be refused
+      // as if another program had it.
+      if (line.choice.kind == dos::LineKind::kDevice && choice.kind == dos::LineKind::kDevice &&
+          line::NameSameDevice(line.choice.device, choice.device)) {
+        return platform::Refuse("lines " + line.name + " and " + name +
+                                " name the same device; name each device once.");
       }
     }
     options_.lines.push_back({name, choice, com});

@@ -4,8 +4,8 @@
 //
 //   prostokat --check [--passes=N|--seconds=S] [--json] [--comN=LINE...] [LINE...]
 //
-// Every line is named once; the --comN= lines come first, in port order, then the others in the
-// order given.
+// Every line is named once, and no two names lead to one device; the --comN= lines come first,
+// in port order, then the others in the order given.
 
 #include <array>
 #include <cstdint>

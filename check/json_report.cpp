@@ -1,6 +1,7 @@
 #include "check/json_report.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "check/explanation.h"
 
@@ -29,6 +30,18 @@ std::size_t Utf8Length(std::string_view text) {
   if (lead == 0xF0 && byte(1) < 0x90) return 0;
   if (lead == 0xF4 && byte(1) > 0x8F) return 0;
   return length;
+}
+
+// The code of the UTF-8 character `character` when it is a control: C0, DEL or C1. JSON needs
+// only C0 escaped; a report read on a terminal must not drive it with the others either.
+std::optional<unsigned> ControlCode(std::string_view character) {
+  const auto lead = static_cast<unsigned char>(character[0]);
+  if (character.size() == 1) {
+    return lead < 0x20 || lead == 0x7F ? std::optional<unsigned>(lead) : std::nullopt;
+  }
+  const auto second = static_cast<unsigned char>(character[1]);
+  if (character.size() == 2 && lead == 0xC2 && second <= 0x9F) return second;
+  return std::nullopt;
 }
 
 std::string Null() { return "null"; }
@@ -100,9 +113,9 @@ std::string JsonString(std::string_view text) {
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+    } else if (const auto control = ControlCode(text.substr(0, length))) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", *control);
       quoted += escaped;
     } else {
       quoted.append(text.substr(0, length));

@@ -1,5 +1,7 @@
 #include "check/status_line.h"
 
+#include "platform/dos/printable.h"
+
 namespace check {
 
 std::string StatusLine(std::uint64_t pass, std::uint64_t planned,
@@ -10,7 +12,9 @@ std::string StatusLine(std::uint64_t pass, std::uint64_t planned,
   if (planned != 0) status.append("/").append(std::to_string(planned));
   for (const LineRecord& record : records) {
     const auto latest = record.verdicts.Latest();
-    status += "  " + record.name + " " + std::string(latest ? VerdictName(*latest) : "-");
+    // A name may hold controls, and the line is on a terminal.
+    status.append("  ").append(dos::Printable(record.name)).append(" ");
+    status.append(latest ? VerdictName(*latest) : "-");
   }
   const std::size_t room = width > 0 ? width - 1 : 0;
   if (status.size() > room) {

@@ -1,6 +1,7 @@
 #include "check/text_report.h"
 
 #include "check/explanation.h"
+#include "platform/dos/printable.h"
 
 namespace check {
 
@@ -10,9 +11,11 @@ using app::Verdict;
 
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 
+// The name as the user gave it, which may hold controls: shown, not obeyed.
 std::string Header(const LineRecord& record) {
-  if (record.com == 0) return record.name;
-  return record.name + " (COM" + std::to_string(record.com) + ")";
+  const std::string name = dos::Printable(record.name);
+  if (record.com == 0) return name;
+  return name + " (COM" + std::to_string(record.com) + ")";
 }
 
 std::string PassesText(const VerdictTally& verdicts, bool interrupted) {

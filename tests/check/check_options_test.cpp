@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
+
 namespace check {
 namespace {
 
@@ -45,7 +48,10 @@ TEST(CheckOptions, ComLinesComeFirstInPortOrderThenTheOthersAsGiven) {
   std::array<dos::LineChoice, 4> com{};
   com[2] = dos::ParseLine("/dev/pts/9").Value();
   com[0] = dos::ParseLine("loopback").Value();
-  com[1] = {LineKind::kDevice, std::string(dos::kDefaultCom2Device), {}, false};  // a default, not named: not checked
+  com[1] = {LineKind::kDevice,
+            std::string(dos::kDefaultCom2Device),
+            {},
+            false};  // a default, not named: not checked
   const auto options = Parse({"/dev/ttyUSB1", "--json", "none", "/dev/ttyUSB0"}, com);
   ASSERT_TRUE(options) << options.Why();
   EXPECT_TRUE(options->json);
@@ -109,6 +115,37 @@ TEST(CheckOptions, RefusesWithOneSentenceNamingWhatIsWrong) {
     EXPECT_TRUE(why.ends_with(".")) << why;
     EXPECT_EQ(why.find('\n'), std::string::npos) << why;
   }
+}
+
+// One pty by its node, by a link in a directory of the test's own, and by a path spelled
+// otherwise; a second pty is another device.
+TEST(CheckOptions, TwoNamesOfOneDeviceAreRefusedNamingBoth) {
+  const testing_support::PtyPair pty;
+  const testing_support::PtyPair other;
+  const testing_support::TempDir dir;
+  const std::string node = pty.SlavePath();
+  const std::string link = dir.Link("ttyUSB0", node).string();
+  const std::string respelled = "/dev//pts/" + node.substr(std::string("/dev/pts/").size());
+  std::array<dos::LineChoice, 4> com_node{};
+  com_node[0] = dos::ParseLine(node).Value();
+  const struct {
+    std::vector<std::string> arguments;
+    std::array<dos::LineChoice, 4> com;
+    std::string named;
+  } cases[] = {
+      {{node, link}, NoComLines(), "lines " + node + " and " + link + " name the same device"},
+      {{link, "loopback", node}, NoComLines(), "lines " + link + " and " + node},
+      {{node, respelled}, NoComLines(), "lines " + node + " and " + respelled},
+      {{link}, com_node, "lines " + node + " and " + link},
+  };
+  for (const auto& c : cases) {
+    const auto options = Parse(c.arguments, c.com);
+    ASSERT_FALSE(options) << testing::PrintToString(c.arguments);
+    EXPECT_NE(options.Why().find(c.named), std::string::npos) << options.Why();
+    EXPECT_TRUE(options.Why().ends_with("; name each device once.")) << options.Why();
+  }
+  const auto distinct = Parse({node, other.SlavePath(), "/nonexistent/a", "/nonexistent/b"});
+  EXPECT_TRUE(distinct) << distinct.Why();
 }
 
 }  // namespace

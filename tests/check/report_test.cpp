@@ -112,6 +112,15 @@ TEST(TextReport, OneBlockPerLineInTheOrderNamed) {
   EXPECT_NE(TextReport(records, true).find("  passes      100 (interrupted): "), std::string::npos);
 }
 
+// A line named by a path that would retitle the window and clear the screen.
+TEST(TextReport, ShowsTheControlsInALinesNameWrittenOut) {
+  LineRecord record = Record("/tmp/\x1b]0;x\x07\x1b[2J", {Verdict::kShort}, {});
+  record.com = 2;
+  EXPECT_TRUE(TextReport(std::vector{record}, false)
+                  .starts_with("/tmp/\\x1b]0;x\\x07\\x1b[2J (COM2)\n  passes      1: "))
+      << TextReport(std::vector{record}, false);
+}
+
 TEST(ModemText, EachInputByItsName) {
   EXPECT_EQ(ModemText(std::nullopt), "not reported");
   EXPECT_EQ(ModemText(line::ModemStatus{.cts = false, .dsr = true, .ring = true, .carrier = false}),
@@ -141,7 +150,7 @@ TEST(JsonReport, OneObjectPerLineWithTheDocumentedFields) {
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2);
 }
 
-TEST(JsonString, EscapesWhatJsonMustAndReplacesBytesThatAreNotUtf8) {
+TEST(JsonString, EscapesEveryControlAndReplacesBytesThatAreNotUtf8) {
   const struct {
     std::string text;
     std::string json;
@@ -149,6 +158,11 @@ TEST(JsonString, EscapesWhatJsonMustAndReplacesBytesThatAreNotUtf8) {
       {"/dev/ttyUSB0", "\"/dev/ttyUSB0\""},
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {"tab\tnl\n\x1b[2J", "\"tab\\u0009nl\\u000a\\u001b[2J\""},
+      {"del\x7f", "\"del\\u007f\""},
+      {"c1 csi \xc2\x9b"
+       "2J nel \xc2\x85",
+       "\"c1 csi \\u009b2J nel \\u0085\""},
+      {"nbsp \xc2\xa0", "\"nbsp \xc2\xa0\""},  // past the C1 controls: kept
       {"/dev/serial/by-id/usb-Zażółć", "\"/dev/serial/by-id/usb-Zażółć\""},
       {"bad\xff\xc3", "\"bad\\ufffd\\ufffd\""},
       {"\xc0\xaf", "\"\\ufffd\\ufffd\""},             // an overlong slash
@@ -167,6 +181,9 @@ TEST(StatusLine, PassCountAndEachLineLatestVerdictCutToTheTerminal) {
   records[0].name = "łącze";
   // "pass 1/100  ł" is 14 bytes: cut at 15, the second letter would lose half of itself.
   EXPECT_EQ(StatusLine(1, 100, records, 16), "pass 1/100  ł");
+  records[0].name = "\x1b[2J\xc2\x9b";
+  EXPECT_EQ(StatusLine(1, 100, records, 80),
+            "pass 1/100  \\x1b[2J\\xc2\\x9b Sending  /dev/pts/4 Short  none -");
   EXPECT_EQ(StatusLineUpdate("pass 1"), "\rpass 1\x1b[K");
 }
 

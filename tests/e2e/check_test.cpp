@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -12,8 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/device_link.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/far_end.h"
+#include "tests/support/open_watch.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -206,22 +210,51 @@ TEST(Check, AnEchoFifteenMillisecondsLateIsSlowNotShort) {
   EXPECT_NE(why.find("write 1 to"), std::string::npos) << why;
 }
 
+// A line named by a link whose name would retitle the window and clear the screen.
+TEST(Check, ALineNamedWithControlsIsShownWrittenOutAndTheJsonGivesTheNameBack) {
+  FarEnd echo(FarEnd::Mode::kEcho);
+  const testing_support::TempDir dir;
+  const std::string name = dir.Link("tty\x1b]0;x\x07\x1b[2J", echo.DevicePath()).string();
+  const std::string shown = dir.Path().string() + "/tty\\x1b]0;x\\x07\\x1b[2J";
+
+  const DirectRun text = RunCheck({"--passes=5", name});
+  EXPECT_TRUE(text.standard_output.starts_with(shown + "\n  passes      5: "))
+      << text.standard_output;
+  EXPECT_EQ(text.standard_output.find('\x1b'), std::string::npos) << text.standard_output;
+
+  const DirectRun json = RunCheck({"--json", "--passes=5", name});
+  EXPECT_EQ(json.standard_output.find('\x1b'), std::string::npos) << json.standard_output;
+  const auto report = ParseReport(json.standard_output);
+  ASSERT_EQ(report.size(), 1u) << json.standard_output;
+  EXPECT_EQ(report[0].at("line"), name);
+}
+
 struct BadInput {
   const char* name;
   std::vector<std::string> arguments;
-  const char* named;  // what the sentence must name
+  std::string named;  // what the sentence must name
 };
 
 void PrintTo(const BadInput& bad, std::ostream* out) { *out << bad.name; }
 
 class CheckRefused : public testing::TestWithParam<BadInput> {};
 
+// The sentence ends with its newline and holds no other control character: what the user
+// gave is echoed written out.
+bool OneSentence(const std::string& text) {
+  if (text.empty() || text.back() != '\n') return false;
+  return std::none_of(text.begin(), text.end() - 1, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
 TEST_P(CheckRefused, OneSentenceOnStandardErrorAndExitCodeTwo) {
   const BadInput& bad = GetParam();
   const DirectRun run = RunCheck(bad.arguments);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_TRUE(run.standard_error.starts_with("prostokat: ")) << run.standard_error;
-  EXPECT_EQ(run.standard_error.find('\n'), run.standard_error.size() - 1) << run.standard_error;
+  EXPECT_TRUE(OneSentence(run.standard_error)) << run.standard_error;
   EXPECT_NE(run.standard_error.find(bad.named), std::string::npos) << run.standard_error;
   EXPECT_EQ(run.standard_output, "");
 }
@@ -235,7 +268,26 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"SecondsNotANumber", {"--seconds=abc", "loopback"}, "--seconds"},
                     BadInput{"NoLine", {"--passes=5"}, "needs a line"},
                     BadInput{"MissingDevice", {"loopback", "/nonexistent"}, "/nonexistent"},
-                    BadInput{"NotASerialDevice", {"/dev/null"}, "/dev/null"}),
+                    BadInput{"NotASerialDevice", {"/dev/null"}, "/dev/null"},
+                    BadInput{"ControlCharactersInTheName",
+                             {"loopback", "/nonexistent/\x1b]0;x\x07\x1b[2J"},
+                             "/nonexistent/\\x1b]0;x\\x07\\x1b[2J does not exist"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// One pty given by its node and by a link to it: the second name is not taken for another
+// program's hold on the device, and neither name is opened.
+TEST(CheckRefused, TwoNamesOfOneDeviceAreNamedInTheSentence) {
+  FarEnd far_end(FarEnd::Mode::kEcho);
+  const testing_support::DeviceLink link(far_end.DevicePath());
+  const testing_support::OpenWatch watch(far_end.DevicePath());
+  ASSERT_TRUE(watch.Armed());
+  const DirectRun run = RunCheck({far_end.DevicePath(), link.Path()});
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_TRUE(OneSentence(run.standard_error)) << run.standard_error;
+  EXPECT_EQ(run.standard_error, "prostokat: lines " + far_end.DevicePath() + " and " + link.Path() +
+                                    " name the same device; name each device once.\n");
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_FALSE(watch.SawOpen()) << "the device was opened";
+}
 
 }  // namespace
