@@ -37,7 +37,7 @@ TEST(DeviceTable, SaysWhenThereIsNothing) {
 }
 
 TEST(DeviceTable, GivesEachDeviceItsPathAndItsDetailsIndentedBelow) {
-  SerialDevice console = Device("/dev/ttyS0", "serial");
+  SerialDevice console = Device("/dev/ttyAMA0", "serial");
   console.is_console = true;
   // No driver known, and a USB adapter that names nothing but its ids.
   SerialDevice board = Device("/dev/ttyACM0", "");
@@ -47,7 +47,7 @@ TEST(DeviceTable, GivesEachDeviceItsPathAndItsDetailsIndentedBelow) {
   board.usb->product_id = "0043";
   const std::vector<SerialDevice> devices = {console, Ftdi(1), board};
   EXPECT_EQ(DeviceTable(devices),
-            "/dev/ttyS0  (system console, never opened)\n"
+            "/dev/ttyAMA0  (system console, never opened)\n"
             "    driver:        serial\n"
             "/dev/ttyUSB0\n"
             "    by-id:         /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0\n"
@@ -67,7 +67,7 @@ TEST(DeviceTable, SaysAfterThePathWhichProcessHasTheDeviceAsItsTerminal) {
   SerialDevice getty_line = Ftdi(1);
   getty_line.terminal_of = line::TerminalHolder{812, "agetty"};
   // The console is refused whoever has it: that is the reason given.
-  SerialDevice console = Device("/dev/ttyS0", "serial");
+  SerialDevice console = Device("/dev/ttyAMA0", "serial");
   console.is_console = true;
   console.terminal_of = line::TerminalHolder{640, "agetty"};
   const std::string table = DeviceTable(std::vector{getty_line, console});
@@ -76,7 +76,7 @@ TEST(DeviceTable, SaysAfterThePathWhichProcessHasTheDeviceAsItsTerminal) {
       "    by-id:         /dev/serial/by-id/"))
       << table;
   EXPECT_TRUE(
-      table.ends_with("/dev/ttyS0  (system console, never opened)\n"
+      table.ends_with("/dev/ttyAMA0  (system console, never opened)\n"
                       "    driver:        serial\n"))
       << table;
 }
