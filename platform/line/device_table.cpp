@@ -31,7 +31,7 @@ void AddUsbRows(const UsbAdapter& usb, std::string& table) {
 void AddLatencyRows(const LatencyTimer& timer, std::string& table) {
   AddRow("latency timer", std::to_string(timer.milliseconds) + " ms", table);
   if (timer.milliseconds <= kLatencyTimerLimitMs) return;
-  AddRow("", "above 1 ms, an echo can come after the 10 ms probe is judged; prostokat", table);
+  AddRow("", "above 1 ms, an echo can come after the 10 ms probe is judged; the program", table);
   AddRow("", "asks the driver for 1 ms when it opens the port, else set it as root:", table);
   AddRow("", "echo 1 > " + timer.sysfs_file, table);
 }

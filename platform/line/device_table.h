@@ -1,5 +1,5 @@
 #pragma once
-// The table `prostokat --list` prints: each serial device on a line of its own, starting with
+// The table --list prints: each serial device on a line of its own, starting with
 // its path (and why the program would refuse it, if it would), and below it, indented and
 // labelled, what tells it apart from the others.
 

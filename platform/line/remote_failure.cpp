@@ -31,9 +31,7 @@ std::string Reason(int os_error) {
 // The server's first line as plain printable text, cut short if long: no byte of it can
 // reach the terminal as a control character.
 std::string Quote(std::string_view said) {
-  std::string line(said.substr(0, said.find_first_of("\r\n")));
-  std::replace_if(
-      line.begin(), line.end(), [](char c) { return c < ' ' || c > '~'; }, '?');
+  std::string line = PlainAscii(said.substr(0, said.find_first_of("\r\n")));
   if (line.size() > kLongestQuote) line = line.substr(0, kLongestQuote) + "...";
   return line;
 }

@@ -32,15 +32,6 @@ bool IsIpv6Character(char c) {
          c == '.';
 }
 
-// What the user typed, fit to stand in a sentence: a byte that is not plain printable ASCII
-// shows as '?', so that no control character reaches the terminal.
-std::string Printable(std::string_view name) {
-  std::string text(name);
-  std::replace_if(
-      text.begin(), text.end(), [](char c) { return c < ' ' || c > '~'; }, '?');
-  return text;
-}
-
 std::optional<std::uint16_t> PortNumber(std::string_view digits) {
   unsigned value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -74,6 +65,13 @@ std::optional<HostAndPort> Split(std::string_view rest) {
 
 }  // namespace
 
+std::string PlainAscii(std::string_view text) {
+  std::string plain(text);
+  std::replace_if(
+      plain.begin(), plain.end(), [](char c) { return c < ' ' || c > '~'; }, '?');
+  return plain;
+}
+
 bool LooksLikeRemoteName(std::string_view name) {
   const std::size_t end = name.find(kSchemeEnd);
   return end != std::string_view::npos && end > 0 &&
@@ -81,12 +79,12 @@ bool LooksLikeRemoteName(std::string_view name) {
 }
 
 platform::Result<RemoteName> ParseRemoteName(std::string_view name) {
-  const std::string text = Printable(name);
+  const std::string text = PlainAscii(name);
   const auto scheme = std::find_if(kSchemes.begin(), kSchemes.end(),
                                    [name](const Scheme& s) { return name.starts_with(s.prefix); });
   if (scheme == kSchemes.end()) {
     return platform::Refuse(text +
-                            " is no kind of line prostokat knows; a port on another host is " +
+                            " is no kind of line this program knows; a port on another host is " +
                             std::string(kForm) + ".");
   }
   const std::optional<HostAndPort> split = Split(name.substr(scheme->prefix.size()));

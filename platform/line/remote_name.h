@@ -24,6 +24,11 @@ struct RemoteName {
 // is either a remote port or a mistake, never a file.
 bool LooksLikeRemoteName(std::string_view name);
 
+// `text` fit to stand in a sentence about a remote port: every byte that is not plain printable
+// ASCII shows as '?', so neither a name as typed nor a server's words reach the terminal as
+// control characters.
+std::string PlainAscii(std::string_view text);
+
 // The parts of a remote name, or the sentence that says what is wrong with it.
 platform::Result<RemoteName> ParseRemoteName(std::string_view name);
 

@@ -198,7 +198,7 @@ TEST_F(DeviceListTest, TableShowsWhatTellsTheAdaptersApart) {
                 "    driver:        ftdi_sio\n"
                 "    latency timer: 16 ms\n"
                 "                   above 1 ms, an echo can come after the 10 ms probe is judged; "
-                "prostokat\n"
+                "the program\n"
                 "                   asks the driver for 1 ms when it opens the port, else set it "
                 "as root:\n"
                 "                   echo 1 > " +

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, BadRemoteNameTest,
     testing::Values(
         BadName{"UnknownScheme", "telnet://host:23",
-                "telnet://host:23 is no kind of line prostokat knows; a port on another host is "
+                "telnet://host:23 is no kind of line this program knows; a port on another host is "
                 "rfc2217://HOST:PORT or tcp://HOST:PORT."},
         BadName{"NoPort", "rfc2217://host",
                 "rfc2217://host names no port; write it as rfc2217://HOST:PORT or "
