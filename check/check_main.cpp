@@ -18,10 +18,10 @@ constexpr int kStandardError = 2;
 platform::Result<std::vector<dos::LineChoice>> LineCheck::Prepare(
     const dos::PlatformOptions& options, const dos::StartedWithout& closed) {
   auto parsed = ParseCheckOptions(options.program_arguments, options.com);
-  if (!parsed) return platform::Refuse(parsed.Why());
+  if (!parsed) return parsed.Refused();
   // A report that could not get out must be known before any line is taken.
   if (auto output = files::CheckReportOutput(kStandardOutput, closed.output); !output) {
-    return platform::Refuse(output.Why());
+    return output.Refused();
   }
   options_ = std::move(parsed).Value();
   std::vector<dos::LineChoice> choices;
@@ -35,7 +35,7 @@ platform::Result<int> LineCheck::Run(std::span<const std::unique_ptr<line::Line>
   const auto code = RunCheck(*options_, lines, wait, kStandardOutput, status);
   if (!code) return code;
   if (auto closed = files::CloseReport(kStandardOutput); !closed) {
-    return platform::Refuse(closed.Why());
+    return closed.Refused();
   }
   return code;
 }

@@ -69,7 +69,7 @@ class Parser {
   std::optional<platform::Refusal> Word(const std::string& word) {
     if (options_ended_ || !word.starts_with("-")) {
       const auto choice = dos::ParseLine(word);
-      if (!choice) return platform::Refuse(choice.Why());
+      if (!choice) return choice.Refused();
       return Line(0, choice.Value());
     }
     std::string_view value;
@@ -88,7 +88,7 @@ class Parser {
       }
       return Length(*passes);
     } else {
-      return platform::Refuse("unknown option " + word + "; see prostokat --help.");
+      return platform::Refuse("unknown option " + word, platform::Hint::kHelp);
     }
     return std::nullopt;
   }
@@ -118,9 +118,8 @@ class Parser {
 
   platform::Result<CheckOptions> Finish() {
     if (options_.lines.empty()) {
-      return platform::Refuse(
-          "--check needs a line to check: a device path, loopback or none, as "
-          "in prostokat --check /dev/ttyUSB0.");
+      return platform::Refuse("--check needs a line to check: a device path, loopback or none",
+                              platform::Hint::kHelp);
     }
     return std::move(options_);
   }

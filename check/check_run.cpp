@@ -190,8 +190,7 @@ platform::Result<int> RunCheck(const CheckOptions& options,
   const bool interrupted = !whole.Value();
   const std::string text = options.json ? JsonReport(run.Records(), interrupted)
                                         : TextReport(run.Records(), interrupted);
-  if (auto written = files::WriteReport(report, text); !written)
-    return platform::Refuse(written.Why());
+  if (auto written = files::WriteReport(report, text); !written) return written.Refused();
   return static_cast<int>(OutcomeOf(run.Records()));
 }
 

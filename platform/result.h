@@ -1,20 +1,35 @@
 #pragma once
-// What every open, take and start of the platform gives back: the thing itself, or the one
-// sentence that tells the user why not (what was named, the reason, what to try). Nothing is
-// thrown and nothing is printed on the way; the one place that tells the user prints the
-// sentence.
+// What every open, take and start of the platform gives back: the thing itself, or why not, as a
+// value: the sentence that tells the user what was named and the reason, and what to try where
+// that names the program, which only the program's top knows. Nothing is thrown and nothing is
+// printed on the way; the one place that tells the user makes the whole sentence and prints it.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 namespace platform {
 
-struct Refusal {
-  std::string sentence;
+// What to try, where it names the program ("run NAME --list"): told after the sentence.
+enum class Hint : std::uint8_t {
+  kNone,
+  kListDevices,  // "; run NAME --list to see the serial devices of this machine."
+  kHelp,         // "; see NAME --help."
 };
 
-inline Refusal Refuse(std::string sentence) { return Refusal{std::move(sentence)}; }
+struct Refusal {
+  std::string sentence;  // the reason, and what to try that needs no name; no full stop with a hint
+  Hint hint = Hint::kNone;
+};
+
+inline Refusal Refuse(std::string sentence, Hint hint = Hint::kNone) {
+  return Refusal{std::move(sentence), hint};
+}
+
+// The refusal as the user reads it, its hint calling the program `program_name`.
+std::string Sentence(const Refusal& refusal, std::string_view program_name);
 
 template <typename T>
 class [[nodiscard]] Result {
@@ -32,8 +47,10 @@ class [[nodiscard]] Result {
   T* operator->() { return &Value(); }
   const T* operator->() const { return &Value(); }
 
-  // Only when refused.
-  const std::string& Why() const { return std::get<1>(state_).sentence; }
+  // Only when refused: why, to be handed on as it is, or told.
+  const Refusal& Refused() const { return std::get<1>(state_); }
+  // The sentence alone, without its hint.
+  const std::string& Why() const { return Refused().sentence; }
 
  private:
   std::variant<T, Refusal> state_;

@@ -18,7 +18,6 @@
 #include "platform/dos/framework.h"
 #include "platform/dos/line_notes.h"
 #include "platform/dos/open_line.h"
-#include "platform/dos/printable.h"
 #include "platform/dos/program_arguments.h"
 #include "platform/dos/signals.h"
 #include "platform/dos/standard_streams.h"
@@ -32,6 +31,7 @@
 #include "platform/terminal/own_terminal.h"
 #include "platform/terminal/terminal_type.h"
 #include "platform/terminal/terminal_view.h"
+#include "platform/text/printable.h"
 #include "platform/wait/wait.h"
 #include "version.h"
 
@@ -65,10 +65,12 @@ struct Machine {
 
 Machine* machine = nullptr;
 
-// The one place that tells the user why the run cannot start. What the sentence names came from
-// the user or the system and may hold control characters; they are shown, not obeyed.
-int RefuseStart(std::string_view name, const std::string& sentence) {
-  std::fprintf(stderr, "%s: %s\n", std::string(name).c_str(), Printable(sentence).c_str());
+// The one place that tells the user why the run cannot start, and where the refusal becomes a
+// sentence that calls the program by its name. What the sentence names came from the user or the
+// system and may hold control characters; they are shown, not obeyed.
+int RefuseStart(std::string_view name, const platform::Refusal& refusal) {
+  const std::string sentence = platform::Sentence(refusal, name);
+  std::fprintf(stderr, "%s: %s\n", std::string(name).c_str(), text::Printable(sentence).c_str());
   return kCannotStart;
 }
 
@@ -79,13 +81,13 @@ void ListDevices(ListForm form) {
   const std::vector<line::SerialDevice> devices = line::ListSerialDevices();
   switch (form) {
     case ListForm::kTable:
-      std::fputs(PrintableLines(line::DeviceTable(devices)).c_str(), stdout);
+      std::fputs(text::PrintableLines(line::DeviceTable(devices)).c_str(), stdout);
       return;
     case ListForm::kJson:
       std::fputs(line::DeviceJsonLines(devices).c_str(), stdout);
       return;
     case ListForm::kPaths:
-      std::fputs(PrintableLines(line::FreeDevicePaths(devices)).c_str(), stdout);
+      std::fputs(text::PrintableLines(line::FreeDevicePaths(devices)).c_str(), stdout);
       return;
   }
 }
@@ -140,11 +142,11 @@ platform::Status TakeLines(Machine& starting, std::span<const LineChoice> choice
   // made of thousands of 1 ms waits, and show in every pass of the check.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   auto signals = SignalPipe::Install(broken_pipe);
-  if (!signals) return platform::Refuse(signals.Why());
+  if (!signals) return signals.Refused();
   starting.signals = std::move(signals).Value();
   starting.wait = std::make_unique<waiting::Wait>();
-  auto lines = OpenLines(choices, starting.program_name, *starting.wait);
-  if (!lines) return platform::Refuse(lines.Why());
+  auto lines = OpenLines(choices, *starting.wait);
+  if (!lines) return lines.Refused();
   starting.lines = std::move(lines).Value();
   for (std::size_t i = 0; i < choices.size(); ++i) {
     starting.named_lines.push_back({LineName(choices[i]), starting.lines[i].get()});
@@ -214,12 +216,12 @@ std::unique_ptr<pc::PcMachine> PlugIn(const PlatformOptions& options,
 
 int Boot(std::span<const std::string> arguments, const ProgramDescription& program) {
   HoldStandardStreams();
-  const auto parsed = ParseCommandLine(arguments, program.name);
-  if (!parsed) return RefuseStart(program.name, parsed.Why());
+  const auto parsed = ParseCommandLine(arguments);
+  if (!parsed) return RefuseStart(program.name, parsed.Refused());
   const PlatformOptions& options = parsed.Value();
   if (const auto informed = Inform(options, program.name, program.usage)) return *informed;
   if (auto checked = CheckBeforeTaking(options, program); !checked) {
-    return RefuseStart(program.name, checked.Why());
+    return RefuseStart(program.name, checked.Refused());
   }
 
   auto starting = std::make_unique<Machine>();
@@ -230,12 +232,12 @@ int Boot(std::span<const std::string> arguments, const ProgramDescription& progr
       choices.push_back(options.com[static_cast<std::size_t>(com - 1)]);
   }
   if (auto taken = TakeLines(*starting, choices, SignalPipe::BrokenPipe::kIgnore); !taken) {
-    return RefuseStart(program.name, taken.Why());
+    return RefuseStart(program.name, taken.Refused());
   }
   starting->pc = PlugIn(options, program, starting->lines);
   auto view =
       terminal::TerminalView::Start(STDIN_FILENO, STDOUT_FILENO, program.name, *starting->wait);
-  if (!view) return RefuseStart(program.name, view.Why());
+  if (!view) return RefuseStart(program.name, view.Refused());
   starting->view = std::move(view).Value();
   ListTerminalForCrash(*starting);
   waiting::Wait& wait = *starting->wait;
@@ -258,12 +260,12 @@ int Boot(std::span<const std::string> arguments, const ProgramDescription& progr
 
 int Boot(std::span<const std::string> arguments, const LineProgramDescription& program) {
   const StartedWithout closed = HoldStandardStreams();
-  const auto parsed = ParseCommandLine(arguments, program.name, ProgramOptions::kOwn);
-  if (!parsed) return RefuseStart(program.name, parsed.Why());
+  const auto parsed = ParseCommandLine(arguments, ProgramOptions::kOwn);
+  if (!parsed) return RefuseStart(program.name, parsed.Refused());
   const PlatformOptions& options = parsed.Value();
   if (const auto informed = Inform(options, program.name, program.usage)) return *informed;
   const auto choices = program.program.Prepare(options, closed);
-  if (!choices) return RefuseStart(program.name, choices.Why());
+  if (!choices) return RefuseStart(program.name, choices.Refused());
 
   auto running = std::make_unique<Machine>();
   running->program_name = std::string(program.name);
@@ -272,7 +274,7 @@ int Boot(std::span<const std::string> arguments, const LineProgramDescription& p
   // why.
   if (auto taken = TakeLines(*running, choices.Value(), SignalPipe::BrokenPipe::kEndRequest);
       !taken) {
-    return RefuseStart(program.name, taken.Why());
+    return RefuseStart(program.name, taken.Refused());
   }
   // A request to end ends the passes, and the report still follows.
   AnswerSignals(*running->signals, *running->wait);
@@ -281,7 +283,7 @@ int Boot(std::span<const std::string> arguments, const LineProgramDescription& p
   const auto code = program.program.Run(running->lines, *running->wait);
   RunExitChain();
   machine = nullptr;
-  if (!code) return RefuseStart(program.name, code.Why());
+  if (!code) return RefuseStart(program.name, code.Refused());
   return code.Value();
 }
 

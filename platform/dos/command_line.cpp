@@ -29,13 +29,13 @@ std::optional<std::pair<int, std::string_view>> ComOption(std::string_view argum
 }
 
 // How --list prints, from --json and --paths: each goes only with --list, and one at a time.
-platform::Result<ListForm> ListFormOf(bool list, bool json, bool paths,
-                                      std::string_view program_name) {
-  const std::string see = "; see " + std::string(program_name) + " --help.";
-  if (json && paths) return platform::Refuse("--list prints --json or --paths, not both" + see);
+platform::Result<ListForm> ListFormOf(bool list, bool json, bool paths) {
+  using platform::Hint;
+  if (json && paths)
+    return platform::Refuse("--list prints --json or --paths, not both", Hint::kHelp);
   if ((json || paths) && !list) {
-    return platform::Refuse(std::string(json ? "option --json" : "option --paths") +
-                            " goes with --list" + see);
+    return platform::Refuse(
+        std::string(json ? "option --json" : "option --paths") + " goes with --list", Hint::kHelp);
   }
   return json ? ListForm::kJson : paths ? ListForm::kPaths : ListForm::kTable;
 }
@@ -50,7 +50,7 @@ platform::Result<LineChoice> ParseLine(std::string_view value) {
     return LineChoice{LineKind::kDevice, std::string(value), {}, true};
   }
   auto remote = line::ParseRemoteName(value);
-  if (!remote) return platform::Refuse(remote.Why());
+  if (!remote) return remote.Refused();
   return LineChoice{LineKind::kRemote, "", std::move(remote).Value(), true};
 }
 
@@ -69,7 +69,6 @@ std::string LineName(const LineChoice& choice) {
 }
 
 platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> arguments,
-                                                   std::string_view program_name,
                                                    ProgramOptions program_options) {
   PlatformOptions options = DefaultOptions();
   const bool own = program_options == ProgramOptions::kOwn;
@@ -102,17 +101,16 @@ platform::Result<PlatformOptions> ParseCommandLine(std::span<const std::string> 
                                 " is given twice; give each port one line.");
       }
       auto choice = ParseLine(com->second);
-      if (!choice) return platform::Refuse(choice.Why());
+      if (!choice) return choice.Refused();
       options.com[com->first] = std::move(choice).Value();
     } else if (own) {
       options.program_arguments.push_back(argument);
     } else {
-      return platform::Refuse("unknown option " + argument + "; see " + std::string(program_name) +
-                              " --help.");
+      return platform::Refuse("unknown option " + argument, platform::Hint::kHelp);
     }
   }
-  const auto form = ListFormOf(options.list, json, paths, program_name);
-  if (!form) return platform::Refuse(form.Why());
+  const auto form = ListFormOf(options.list, json, paths);
+  if (!form) return form.Refused();
   options.list_form = form.Value();
   return options;
 }

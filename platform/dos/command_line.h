@@ -58,12 +58,11 @@ struct PlatformOptions {
 // Whether the program reads options of its own, or every option is the platform's.
 enum class ProgramOptions { kNone, kOwn };
 
-// `arguments` excludes the program name. Refused with one sentence for an option of the
-// platform's that it does not know (unless the program reads options of its own), that lacks
-// its value, or that goes only with another one (--json and --paths with --list, and not both);
-// the sentence points to `program_name --help`.
+// `arguments` excludes the program name. Refused, pointing to the program's --help, for an option
+// of the platform's that it does not know (unless the program reads options of its own), that
+// lacks its value, or that goes only with another one (--json and --paths with --list, and not
+// both).
 platform::Result<PlatformOptions> ParseCommandLine(
-    std::span<const std::string> arguments, std::string_view program_name,
-    ProgramOptions program_options = ProgramOptions::kNone);
+    std::span<const std::string> arguments, ProgramOptions program_options = ProgramOptions::kNone);
 
 }  // namespace dos

@@ -51,7 +51,7 @@ platform::Status MakeRoomForLines(std::size_t lines) {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return platform::Done{};
   const auto wanted = LimitForLines(lines, OpenDescriptors(limit.rlim_cur), limit);
-  if (!wanted) return platform::Refuse(wanted.Why());
+  if (!wanted) return wanted.Refused();
   if (wanted.Value().rlim_cur != limit.rlim_cur) setrlimit(RLIMIT_NOFILE, &wanted.Value());
   return platform::Done{};
 }

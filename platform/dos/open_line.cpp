@@ -13,7 +13,6 @@
 namespace dos {
 
 platform::Result<std::unique_ptr<line::Line>> OpenLine(const LineChoice& choice,
-                                                       std::string_view program_name,
                                                        const line::TtyAdmission& admission) {
   using Opened = std::unique_ptr<line::Line>;
   switch (choice.kind) {
@@ -23,26 +22,25 @@ platform::Result<std::unique_ptr<line::Line>> OpenLine(const LineChoice& choice,
       return Opened(std::make_unique<line::NoLine>());
     case LineKind::kRemote: {
       auto remote = line::RemoteLine::Open(choice.remote);
-      if (!remote) return platform::Refuse(remote.Why());
+      if (!remote) return remote.Refused();
       return Opened(std::move(remote).Value());
     }
     case LineKind::kDevice:
       break;
   }
-  auto device = line::HostSerialLine::Open(
-      choice.device, {.admission = admission, .program_name = std::string(program_name)});
-  if (!device) return platform::Refuse(device.Why());
+  auto device = line::HostSerialLine::Open(choice.device, {.admission = admission});
+  if (!device) return device.Refused();
   return Opened(std::move(device).Value());
 }
 
 platform::Result<std::vector<std::unique_ptr<line::Line>>> OpenLines(
-    std::span<const LineChoice> choices, std::string_view program_name, waiting::Wait& wait) {
+    std::span<const LineChoice> choices, waiting::Wait& wait) {
   // Devices and remote lines hold a descriptor each for the whole run.
   const auto holding = std::count_if(choices.begin(), choices.end(), [](const LineChoice& choice) {
     return choice.kind == LineKind::kDevice || choice.kind == LineKind::kRemote;
   });
   if (auto room = MakeRoomForLines(static_cast<std::size_t>(holding)); !room) {
-    return platform::Refuse(room.Why());
+    return room.Refused();
   }
   // Read for each line, a start of hundreds of them would read every process's stat as many
   // times over.
@@ -51,13 +49,13 @@ platform::Result<std::vector<std::unique_ptr<line::Line>>> OpenLines(
   std::vector<std::unique_ptr<line::Line>> lines;
   std::vector<line::Line*> starting;
   for (const LineChoice& choice : choices) {
-    auto opened = OpenLine(choice, program_name, admission);
-    if (!opened) return platform::Refuse(opened.Why());
+    auto opened = OpenLine(choice, admission);
+    if (!opened) return opened.Refused();
     lines.push_back(std::move(opened).Value());
     starting.push_back(lines.back().get());
   }
   if (auto started = line::FinishStarts(starting, wait); !started) {
-    return platform::Refuse(started.Why());
+    return started.Refused();
   }
   return lines;
 }

@@ -17,16 +17,15 @@
 
 namespace dos {
 
-// Refused with the sentence for the user, which calls the program `program_name`. A device is
-// admitted by `admission`: a start that opens many lines gives them one reading of /proc.
+// Refused with why, for the user. A device is admitted by `admission`: a start that opens many
+// lines gives them one reading of /proc.
 platform::Result<std::unique_ptr<line::Line>> OpenLine(const LineChoice& choice,
-                                                       std::string_view program_name,
                                                        const line::TtyAdmission& admission = {});
 
 // Every line of `choices` opened as above, in order, for a start: room made among the open
 // files for their descriptors, one reading of /proc for every device's admission, and the
 // remote lines connected side by side in `wait`. The sentence of the first that cannot be.
 platform::Result<std::vector<std::unique_ptr<line::Line>>> OpenLines(
-    std::span<const LineChoice> choices, std::string_view program_name, waiting::Wait& wait);
+    std::span<const LineChoice> choices, waiting::Wait& wait);
 
 }  // namespace dos

@@ -15,6 +15,7 @@
 
 #include "platform/dos/exit_chain.h"
 #include "platform/line/saved_tty.h"
+#include "platform/os_error.h"
 
 namespace dos {
 
@@ -71,7 +72,7 @@ void ForEachEndingSignal(Action action) {
 platform::Result<std::unique_ptr<SignalPipe>> SignalPipe::Install(BrokenPipe broken_pipe) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return platform::Refuse(std::string("cannot set up signal handling (") + std::strerror(errno) +
+    return platform::Refuse("cannot set up signal handling (" + platform::OsErrorReason(errno) +
                             ").");
   }
   write_fd = fds[1];

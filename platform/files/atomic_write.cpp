@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/files/write_all.h"
+#include "platform/os_error.h"
 
 namespace files {
 
@@ -111,7 +112,7 @@ platform::Status WriteAtomically(const std::string& path, std::string_view conte
                                  std::string_view what) {
   if (const Failure failure = Write(path, contents)) {
     return platform::Refuse("cannot write " + std::string(what) + " to " + path + ": " +
-                            std::strerror(*failure));
+                            platform::OsErrorReason(*failure));
   }
   return platform::Done{};
 }

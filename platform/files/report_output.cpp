@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files/write_all.h"
+#include "platform/os_error.h"
 
 namespace files {
 
@@ -15,10 +16,8 @@ platform::Refusal CannotWrite(const std::string& why) {
   return platform::Refuse("cannot write the report: " + why + ".");
 }
 
-// The system's own reason, untranslated, as every other sentence of the program is English.
 platform::Refusal CannotWrite(int os_error) {
-  const char* description = strerrordesc_np(os_error);
-  return CannotWrite(description != nullptr ? description : "error " + std::to_string(os_error));
+  return CannotWrite(platform::OsErrorReason(os_error));
 }
 
 }  // namespace

@@ -9,14 +9,18 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 namespace line {
 
+// Where the kernel names the devices that carry the system console ("tty0 ttyS0").
+inline constexpr std::string_view kConsoleActiveList = "/sys/class/tty/console/active";
+
 // What a name leads to, read once. Only resolves the name and stats it; opens nothing.
 struct DeviceIdentity {
-  std::string spelled;   // the name as given
+  std::string spelled;    // the name as given
   bool resolved = false;  // it leads to a file; the rest is known only then
   std::string path;       // symlinks followed
   dev_t file_system = 0;
@@ -32,6 +36,18 @@ bool SameFile(const DeviceIdentity& a, const DeviceIdentity& b);
 // One device: names spelled the same, the same file, or nodes of one character device. A name
 // that does not resolve is the same only as one spelled the same.
 bool SameDevice(const DeviceIdentity& a, const DeviceIdentity& b);
+
+// Whether `a` and `b` lead to one device: the same file, symlinks followed, or two nodes of one
+// character device. Paths that do not resolve are the same when they are spelled the same.
+// Many names are compared with DeviceNames, which resolves each once.
+bool NameSameDevice(const std::string& a, const std::string& b);
+
+// Whether `path`, symlinks followed, is the system console: one of the devices named in
+// `console_active` (each name N meaning /dev/N), /dev/console or /dev/tty0. Only resolves names
+// and stats them; opens nothing. A path that does not resolve is not the console (opening it
+// will tell the user what is wrong).
+bool IsSystemConsole(const std::string& path,
+                     const std::string& console_active = std::string(kConsoleActiveList));
 
 // Names taken one by one, each told which earlier one leads to its device, if any.
 class DeviceNames {

@@ -23,8 +23,8 @@ bool NamesAPtyItself(const std::string& path, int descriptor) {
 
 platform::Result<std::unique_ptr<HostSerialLine>> HostSerialLine::Open(const std::string& path,
                                                                        HostLineOptions options) {
-  auto device = TtyDevice::Take(path, options.admission, LineSettings{}, options.program_name);
-  if (!device) return platform::Refuse(device.Why());
+  auto device = TtyDevice::Take(path, options.admission, LineSettings{});
+  if (!device) return device.Refused();
   // What the start read of /proc is out of date by the time of a reopen: that reads its own.
   options.admission.holders.reset();
   return std::unique_ptr<HostSerialLine>(
@@ -95,7 +95,7 @@ void HostSerialLine::GoSilent() {
 }
 
 void HostSerialLine::TryReopen() {
-  auto device = TtyDevice::Take(path_, options_.admission, state_.settings, options_.program_name);
+  auto device = TtyDevice::Take(path_, options_.admission, state_.settings);
   if (!device) {
     // Nobody to tell: the line just stays silent until the next attempt.
     next_reopen_ = options_.clock.Now() + kRetryInterval;

@@ -47,8 +47,6 @@ struct HostLineOptions {
   TtyAdmission admission = {};
   // The clock that times reopen attempts.
   Clock clock = {};
-  // What a refusal's sentence calls the program.
-  std::string program_name{};
 };
 
 class HostSerialLine final : public Line {

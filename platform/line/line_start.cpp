@@ -25,7 +25,7 @@ platform::Status FinishStarts(std::span<Line* const> lines, waiting::Wait& wait)
     });
   }
   for (const Line* line : lines) {
-    if (auto started = line->Started(); !started) return platform::Refuse(started.Why());
+    if (auto started = line->Started(); !started) return started.Refused();
   }
   return platform::Done{};
 }

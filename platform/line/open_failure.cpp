@@ -1,55 +1,47 @@
 #include "platform/line/open_failure.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "platform/line/device_identity.h"
+#include "platform/os_error.h"
 
 namespace line {
 
 namespace {
 
-// The OS's own reason, untranslated: the rest of the sentence is English whatever the locale.
-std::string Reason(int os_error) {
-  const char* description = strerrordesc_np(os_error);
-  return description != nullptr ? description : "error " + std::to_string(os_error);
-}
+using platform::Hint;
 
-std::string ListHint(std::string_view program_name) {
-  return "run " + std::string(program_name) + " --list to see the serial devices of this machine.";
-}
-
-std::string OsErrorSentence(std::string_view program_name, const std::string& path, int os_error) {
-  const std::string list_hint = ListHint(program_name);
+platform::Refusal OsErrorFailure(const std::string& path, int os_error) {
   switch (os_error) {
     case ENOENT:
     case ENOTDIR:
-      return path + " does not exist; " + list_hint;
+      return platform::Refuse(path + " does not exist", Hint::kListDevices);
     case ENXIO:
     case ENODEV:
-      return path + " has no device behind it (unplugged?); plug it in, or " + list_hint;
+      return platform::Refuse(path + " has no device behind it (unplugged?); plug it in",
+                              Hint::kListDevices);
     case EACCES:
     case EPERM:
-      return path +
-             ": permission denied; add yourself to the dialout group (sudo usermod -aG dialout "
-             "$USER) and log in again.";
+      return platform::Refuse(
+          path +
+          ": permission denied; add yourself to the dialout group (sudo usermod -aG dialout "
+          "$USER) and log in again.");
     case EBUSY:
     case EWOULDBLOCK:
-      return path + " is in use by another program; close it and try again.";
+      return platform::Refuse(path + " is in use by another program; close it and try again.");
     case ENOTTY:
     case EISDIR:
-      return path + " is not a serial device; " + list_hint;
+      return platform::Refuse(path + " is not a serial device", Hint::kListDevices);
     case EIO:
-      return path +
-             " does not answer (input/output error); check that the adapter is plugged in and "
-             "try again.";
+      return platform::Refuse(
+          path +
+          " does not answer (input/output error); check that the adapter is plugged in and "
+          "try again.");
     default:
-      return path + " cannot be opened (" + Reason(os_error) + "); check the device and try again.";
+      return platform::Refuse(path + " cannot be opened (" + platform::OsErrorReason(os_error) +
+                              "); check the device and try again.");
   }
 }
 
@@ -66,51 +58,24 @@ std::string NameHolders(const std::vector<DeviceHolder>& holders) {
   return names;
 }
 
-// With read(), not a stream: the first stream of a run sets up the C++ locales, which costs
-// some hundreds of KiB of resident memory for one line of text.
-std::string ReadSmallFile(const std::string& path) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[256];
-  ssize_t count = 0;
-  while ((count = ::read(fd, buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return text;
-}
-
-std::vector<std::string> ConsoleCandidates(const std::string& console_active) {
-  std::vector<std::string> candidates = {"/dev/console", "/dev/tty0"};
-  constexpr const char* kBlanks = " \t\n";
-  const std::string names = ReadSmallFile(console_active);
-  for (std::size_t at = names.find_first_not_of(kBlanks); at != std::string::npos;
-       at = names.find_first_not_of(kBlanks, at)) {
-    const std::size_t end = names.find_first_of(kBlanks, at);
-    candidates.push_back("/dev/" + names.substr(at, end - at));
-    at = end;
-  }
-  return candidates;
-}
-
 }  // namespace
 
-std::string OpenFailureSentence(std::string_view program_name, const std::string& path,
-                                OpenFault fault, int os_error) {
+platform::Refusal OpenFailure(const std::string& path, OpenFault fault, int os_error) {
   switch (fault) {
     case OpenFault::kSystemConsole:
-      return path +
-             " is the system console; refusing to use it, because the machine's own messages and "
-             "logins run on it; choose another device (" +
-             std::string(program_name) + " --list shows them) or loopback.";
+      return platform::Refuse(
+          path +
+              " is the system console; refusing to use it, because the machine's own messages "
+              "and logins run on it; choose another device or loopback",
+          Hint::kListDevices);
     case OpenFault::kOwnTerminal:
-      return path + " is the terminal " + std::string(program_name) +
-             " runs in; name the serial device to test instead.";
+      return platform::Refuse(path +
+                              " is the terminal this program runs in; name the serial device to "
+                              "test instead.");
     case OpenFault::kOsError:
       break;
   }
-  return OsErrorSentence(program_name, path, os_error);
+  return OsErrorFailure(path, os_error);
 }
 
 std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command) {
@@ -132,36 +97,23 @@ std::string KeptDeviceSentence(const std::string& path, Keeping keeping,
   return sentence + "; close it and try again.";
 }
 
-std::string NotASerialLineSentence(std::string_view program_name, const std::string& path,
-                                   TtyKind kind) {
-  const std::string list_hint = ListHint(program_name);
+platform::Refusal NotASerialLine(const std::string& path, TtyKind kind) {
   switch (kind) {
     case TtyKind::kPtyMultiplexer:
-      return path +
-             " is the pty multiplexer, not a serial device: every open of it makes a new pty; "
-             "name the /dev/pts/N side of a pty instead, or " +
-             list_hint;
+      return platform::Refuse(path +
+                                  " is the pty multiplexer, not a serial device: every open of it "
+                                  "makes a new pty; name the /dev/pts/N side of a pty instead",
+                              Hint::kListDevices);
     case TtyKind::kPtyMaster:
-      return path + " is the master side of a pty, not a serial device; " + list_hint;
+      return platform::Refuse(path + " is the master side of a pty, not a serial device",
+                              Hint::kListDevices);
     case TtyKind::kVirtualConsole:
-      return path + " is a virtual console, not a serial device; " + list_hint;
+      return platform::Refuse(path + " is a virtual console, not a serial device",
+                              Hint::kListDevices);
     case TtyKind::kSerialLine:
       break;
   }
-  return path + " is not a serial device; " + list_hint;
-}
-
-bool NameSameDevice(const std::string& a, const std::string& b) {
-  return SameDevice(IdentifyDevice(a), IdentifyDevice(b));
-}
-
-bool IsSystemConsole(const std::string& path, const std::string& console_active) {
-  const DeviceIdentity device = IdentifyDevice(path);
-  if (!device.resolved) return false;
-  for (const std::string& candidate : ConsoleCandidates(console_active)) {
-    if (SameFile(device, IdentifyDevice(candidate))) return true;
-  }
-  return false;
+  return platform::Refuse(path + " is not a serial device", Hint::kListDevices);
 }
 
 }  // namespace line

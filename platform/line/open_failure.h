@@ -1,18 +1,15 @@
 #pragma once
 // Why a serial device cannot be used, told as the one sentence the user reads: the device, the
-// reason and what to try. And the test that keeps the system console out of our hands: it runs
-// before open(), so the console is never opened, locked or configured.
+// reason and what to try, where what to try is to list the machine's devices a hint for the top
+// to tell, since only it knows the program's name.
 
 #include <string>
-#include <string_view>
 
 #include "platform/line/device_holders.h"
 #include "platform/line/tty_kind.h"
+#include "platform/result.h"
 
 namespace line {
-
-// Where the kernel names the devices that carry the system console ("tty0 ttyS0").
-inline constexpr std::string_view kConsoleActiveList = "/sys/class/tty/console/active";
 
 enum class OpenFault {
   kOsError,        // a call on the device failed; the errno says why
@@ -20,10 +17,8 @@ enum class OpenFault {
   kOwnTerminal,    // the terminal the program is shown on, or /dev/tty
 };
 
-// The sentence for `path`; `os_error` is the errno of the failed call (kOsError only). Where it
-// names the program, it calls it `program_name`.
-std::string OpenFailureSentence(std::string_view program_name, const std::string& path,
-                                OpenFault fault, int os_error = 0);
+// Why `path` cannot be used; `os_error` is the errno of the failed call (kOsError only).
+platform::Refusal OpenFailure(const std::string& path, OpenFault fault, int os_error = 0);
 
 // The sentence for a tty that process `pid` (`command`) has as its controlling terminal.
 std::string HeldTerminalSentence(const std::string& path, int pid, const std::string& command);
@@ -38,20 +33,7 @@ enum class Keeping { kLock, kExclusiveUse };
 std::string KeptDeviceSentence(const std::string& path, Keeping keeping,
                                const DeviceHolders& holders, bool pty);
 
-// The sentence for a tty of `kind`, which is no serial line.
-std::string NotASerialLineSentence(std::string_view program_name, const std::string& path,
-                                   TtyKind kind);
-
-// Whether `a` and `b` lead to one device: the same file, symlinks followed, or two nodes of one
-// character device. Paths that do not resolve are the same when they are spelled the same.
-// Many names are compared with DeviceNames (device_identity.h), which resolves each once.
-bool NameSameDevice(const std::string& a, const std::string& b);
-
-// Whether `path`, symlinks followed, is the system console: one of the devices named in
-// `console_active` (each name N meaning /dev/N), /dev/console or /dev/tty0. Only resolves names
-// and stats them; opens nothing. A path that does not resolve is not the console (opening it
-// will tell the user what is wrong).
-bool IsSystemConsole(const std::string& path,
-                     const std::string& console_active = std::string(kConsoleActiveList));
+// Why a tty of `kind`, which is no serial line, cannot be used.
+platform::Refusal NotASerialLine(const std::string& path, TtyKind kind);
 
 }  // namespace line

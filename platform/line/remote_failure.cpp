@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "platform/line/telnet_codec.h"
+#include "platform/os_error.h"
+#include "platform/text/plain_ascii.h"
 
 namespace line {
 
@@ -23,15 +25,10 @@ constexpr std::array<std::string_view, 3> kComplaints = {
     kPortInUse,
 };
 
-std::string Reason(int os_error) {
-  const char* description = strerrordesc_np(os_error);
-  return description != nullptr ? description : "error " + std::to_string(os_error);
-}
-
 // The server's first line as plain printable text, cut short if long: no byte of it can
 // reach the terminal as a control character.
 std::string Quote(std::string_view said) {
-  std::string line = PlainAscii(said.substr(0, said.find_first_of("\r\n")));
+  std::string line = text::PlainAscii(said.substr(0, said.find_first_of("\r\n")));
   if (line.size() > kLongestQuote) line = line.substr(0, kLongestQuote) + "...";
   return line;
 }
@@ -54,9 +51,9 @@ std::string ConnectSentence(const RemoteName& name, int os_error) {
     case EHOSTUNREACH:
     case ENETUNREACH:
       return Named(name) + ": " + InSentence(name.host) + " cannot be reached (" +
-             Reason(os_error) + "); check the network.";
+             platform::OsErrorReason(os_error) + "); check the network.";
     default:
-      return Named(name) + ": cannot connect (" + Reason(os_error) +
+      return Named(name) + ": cannot connect (" + platform::OsErrorReason(os_error) +
              "); check the host and the port.";
   }
 }
@@ -100,6 +97,10 @@ std::string RemoteFailureSentence(const RemoteName& name, const RemoteFailure& f
              "way.";
     case RemoteFault::kServerSaid:
       return ServerSaidSentence(name, failure.said);
+    case RemoteFault::kDropped:
+      return Named(name) +
+             ": the connection ended after the port was ready; check the network "
+             "and the server.";
     case RemoteFault::kNoTelnet:
       return Named(name) +
              " does not speak telnet; is the server's accepter telnet(rfc2217), or is the line "

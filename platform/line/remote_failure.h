@@ -21,6 +21,7 @@ enum class RemoteFault {
   kConnectFailed,      // the connection was refused or could not be made: os_error
   kNoAnswer,           // nothing answered the connection in time
   kServerSaid,         // the server closed, or complained, before the port was ready: said
+  kDropped,            // a live connection ended: closed, reset or timed out
   kNoTelnet,           // an rfc2217:// server sent no telnet negotiation, or only ours back
   kComPortRefused,     // it speaks telnet and refused COM-PORT-OPTION
   kComPortUnanswered,  // it speaks telnet and did not answer COM-PORT-OPTION: the times

@@ -35,7 +35,7 @@ milliseconds InMilliseconds(Clock::duration time) { return duration_cast<millise
 platform::Result<std::unique_ptr<RemoteLine>> RemoteLine::Open(const RemoteName& name,
                                                                Clock clock) {
   auto addresses = ResolveAddresses(name);
-  if (!addresses) return platform::Refuse(addresses.Why());
+  if (!addresses) return addresses.Refused();
   std::unique_ptr<RemoteLine> line(
       new RemoteLine(name, std::move(addresses).Value(), std::move(clock)));
   line->BeginStart();
@@ -355,7 +355,7 @@ void RemoteLine::Lost() {
     }
   }
   if (socket_->ClosedByServer() && early_.empty()) return ServerClosed();
-  if (state_ == State::kLive) return Fail(RemoteFault::kServerSaid);
+  if (state_ == State::kLive) return Fail(RemoteFault::kDropped);
   FailQuotingServer();
 }
 
@@ -371,7 +371,7 @@ void RemoteLine::ServerClosed() {
   const bool served = socket_->ClosedInOrder() || (SpeaksTelnet() && client_.SpokeTelnet());
   const TakeOver stage = now < take_over_until_ ? take_over_ : TakeOver::kNone;
   if (stage == TakeOver::kConfirming && served) return GiveUp();
-  Fail(RemoteFault::kServerSaid);
+  Fail(state_ == State::kLive ? RemoteFault::kDropped : RemoteFault::kServerSaid);
   if (stage == TakeOver::kNone) {
     take_over_ = TakeOver::kProbation;
     take_over_until_ = now + kTakenOverTime;
@@ -386,7 +386,7 @@ void RemoteLine::ServerClosed() {
 // Another client of the server has the port: the line leaves it that client for good.
 void RemoteLine::GiveUp() {
   AddFault({.kind = LineFault::Kind::kTakenByAnotherClient});
-  NoteFailure(RemoteFault::kServerSaid);
+  NoteFailure(RemoteFault::kDropped);
   round_trip_ = socket_->RoundTrip();
   socket_.reset();
   commands_.clear();

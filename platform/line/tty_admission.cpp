@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/line/open_failure.h"
 
 namespace line {
 
@@ -27,13 +28,10 @@ bool IsOwnTerminal(dev_t device, const TtyAdmission& admission) {
   return false;
 }
 
-platform::Status AdmitDevice(const std::string& path, dev_t device, const TtyAdmission& admission,
-                             std::string_view program_name) {
-  if (IsOwnTerminal(device, admission)) {
-    return platform::Refuse(OpenFailureSentence(program_name, path, OpenFault::kOwnTerminal));
-  }
+platform::Status AdmitDevice(const std::string& path, dev_t device, const TtyAdmission& admission) {
+  if (IsOwnTerminal(device, admission)) return OpenFailure(path, OpenFault::kOwnTerminal);
   const auto holder = admission.holders ? admission.holders->Of(device)
-                                         : ProcessHoldingTerminal(device, admission.proc_root);
+                                        : ProcessHoldingTerminal(device, admission.proc_root);
   if (holder) {
     return platform::Refuse(HeldTerminalSentence(path, holder->pid, holder->command));
   }
@@ -42,26 +40,25 @@ platform::Status AdmitDevice(const std::string& path, dev_t device, const TtyAdm
 
 }  // namespace
 
-platform::Result<dev_t> AdmitBeforeOpen(const std::string& path, const TtyAdmission& admission,
-                                        std::string_view program_name) {
+platform::Result<dev_t> AdmitBeforeOpen(const std::string& path, const TtyAdmission& admission) {
   if (IsSystemConsole(path, admission.console_active)) {
-    return platform::Refuse(OpenFailureSentence(program_name, path, OpenFault::kSystemConsole));
+    return OpenFailure(path, OpenFault::kSystemConsole);
   }
   struct stat node {};
   if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return dev_t{0};
-  if (auto admitted = AdmitDevice(path, node.st_rdev, admission, program_name); !admitted) {
-    return platform::Refuse(admitted.Why());
+  if (auto admitted = AdmitDevice(path, node.st_rdev, admission); !admitted) {
+    return admitted.Refused();
   }
   return node.st_rdev;
 }
 
 platform::Status AdmitOpened(const std::string& path, dev_t admitted, int fd,
-                             const TtyAdmission& admission, std::string_view program_name) {
+                             const TtyAdmission& admission) {
   struct stat opened {};
   if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev == admitted) {
     return platform::Done{};
   }
-  return AdmitDevice(path, opened.st_rdev, admission, program_name);
+  return AdmitDevice(path, opened.st_rdev, admission);
 }
 
 }  // namespace line

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/line/open_failure.h"
+#include "platform/line/device_identity.h"
 #include "platform/line/terminal_holder.h"
 #include "platform/result.h"
 
@@ -32,13 +32,11 @@ struct TtyAdmission {
 
 // Whether the device at `path` may be opened as a line. When it may, the device number it was
 // admitted as (0 when the path names no character device yet: the open will say what it is).
-// A refusal's sentence calls the program `program_name`.
-platform::Result<dev_t> AdmitBeforeOpen(const std::string& path, const TtyAdmission& admission,
-                                        std::string_view program_name);
+platform::Result<dev_t> AdmitBeforeOpen(const std::string& path, const TtyAdmission& admission);
 
 // Once `fd` is open on `path`: whether the device it reached may be kept. The same tests again,
 // when it is not the device admitted before the open (the path was re-pointed in between).
 platform::Status AdmitOpened(const std::string& path, dev_t admitted, int fd,
-                             const TtyAdmission& admission, std::string_view program_name);
+                             const TtyAdmission& admission);
 
 }  // namespace line

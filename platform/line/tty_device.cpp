@@ -104,8 +104,8 @@ class PendingDescriptor {
   int fd_;
 };
 
-platform::Refusal Refuse(std::string_view program_name, const std::string& path, int os_error) {
-  return platform::Refuse(OpenFailureSentence(program_name, path, OpenFault::kOsError, os_error));
+platform::Refusal Refuse(const std::string& path, int os_error) {
+  return OpenFailure(path, OpenFault::kOsError, os_error);
 }
 
 // Told once our own descriptor is closed, so that only the holders besides us are named.
@@ -115,11 +115,10 @@ platform::Refusal RefuseKept(const std::string& path, Keeping keeping, dev_t dev
       path, keeping, ProcessesWithDeviceOpen(device, admission.proc_root), IsPtySlave(device)));
 }
 
-platform::Status RefuseUnlessSerialLine(std::string_view program_name, const std::string& path,
-                                        dev_t device) {
+platform::Status RefuseUnlessSerialLine(const std::string& path, dev_t device) {
   const TtyKind kind = KindOfTty(device);
   if (kind == TtyKind::kSerialLine) return platform::Done{};
-  return platform::Refuse(NotASerialLineSentence(program_name, path, kind));
+  return NotASerialLine(path, kind);
 }
 
 // The device number a character device node stands for; 0 for any other file, or none.
@@ -154,28 +153,27 @@ void MakeRaw(termios& settings, const LineSettings& line) {
 
 platform::Result<std::unique_ptr<TtyDevice>> TtyDevice::Take(const std::string& path,
                                                              const TtyAdmission& admission,
-                                                             const LineSettings& settings,
-                                                             std::string_view program_name) {
-  const auto admitted = AdmitBeforeOpen(path, admission, program_name);
-  if (!admitted) return platform::Refuse(admitted.Why());
+                                                             const LineSettings& settings) {
+  const auto admitted = AdmitBeforeOpen(path, admission);
+  if (!admitted) return admitted.Refused();
   // Asked before the open too, since an open of the pty multiplexer makes a pty.
   const dev_t named = CharacterDevice(path);
-  if (auto serial = RefuseUnlessSerialLine(program_name, path, named); !serial) {
-    return platform::Refuse(serial.Why());
+  if (auto serial = RefuseUnlessSerialLine(path, named); !serial) {
+    return serial.Refused();
   }
   PendingDescriptor fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   // A tty in exclusive use refuses every open but root's.
   if (fd.Get() < 0 && errno == EBUSY && named != 0) {
     return RefuseKept(path, Keeping::kExclusiveUse, named, admission);
   }
-  if (fd.Get() < 0) return Refuse(program_name, path, errno);
-  if (!isatty(fd.Get())) return Refuse(program_name, path, ENOTTY);
+  if (fd.Get() < 0) return Refuse(path, errno);
+  if (!isatty(fd.Get())) return Refuse(path, ENOTTY);
   const dev_t device = CharacterDevice(fd.Get());
-  if (auto serial = RefuseUnlessSerialLine(program_name, path, device); !serial) {
-    return platform::Refuse(serial.Why());
+  if (auto serial = RefuseUnlessSerialLine(path, device); !serial) {
+    return serial.Refused();
   }
-  if (auto kept = AdmitOpened(path, admitted.Value(), fd.Get(), admission, program_name); !kept) {
-    return platform::Refuse(kept.Why());
+  if (auto kept = AdmitOpened(path, admitted.Value(), fd.Get(), admission); !kept) {
+    return kept.Refused();
   }
   // Root's open passes another program's exclusive use, which leaves that program the line all
   // the same; and this one must not clear at its end what another set.
@@ -189,19 +187,18 @@ platform::Result<std::unique_ptr<TtyDevice>> TtyDevice::Take(const std::string& 
     const int error = errno;
     fd.Close();
     if (error == EWOULDBLOCK) return RefuseKept(path, Keeping::kLock, device, admission);
-    return Refuse(program_name, path, error);
+    return Refuse(path, error);
   }
   ioctl(fd.Get(), TIOCEXCL);
   termios saved{};
   if (tcgetattr(fd.Get(), &saved) != 0) {
     const int error = errno;
     ioctl(fd.Get(), TIOCNXCL);
-    return Refuse(program_name, path, error);
+    return Refuse(path, error);
   }
   const auto saved_arbitrary_speed = ReadArbitrarySpeed(fd.Get());
-  std::unique_ptr<TtyDevice> taken(
-      new TtyDevice(path, std::string(program_name), fd.Release(), saved, saved_arbitrary_speed));
-  if (auto applied = taken->Apply(settings); !applied) return platform::Refuse(applied.Why());
+  std::unique_ptr<TtyDevice> taken(new TtyDevice(path, fd.Release(), saved, saved_arbitrary_speed));
+  if (auto applied = taken->Apply(settings); !applied) return applied.Refused();
   taken->UseLowLatency();
   // What the device took in before it was ours came at settings nobody chose and for nobody: a
   // UART holds nothing from before it was programmed, so neither does the line.
@@ -209,9 +206,9 @@ platform::Result<std::unique_ptr<TtyDevice>> TtyDevice::Take(const std::string& 
   return taken;
 }
 
-TtyDevice::TtyDevice(std::string path, std::string program_name, int fd, const termios& saved,
+TtyDevice::TtyDevice(std::string path, int fd, const termios& saved,
                      std::optional<unsigned> saved_arbitrary_speed)
-    : path_(std::move(path)), program_name_(std::move(program_name)), fd_(fd), saved_(fd, saved) {
+    : path_(std::move(path)), fd_(fd), saved_(fd, saved) {
   if (saved_arbitrary_speed) saved_.AlsoRestoreSpeed(*saved_arbitrary_speed);
   saved_.AlsoReleaseExclusiveUse();
 }
@@ -225,17 +222,17 @@ TtyDevice::~TtyDevice() {
 
 platform::Status TtyDevice::Apply(const LineSettings& settings) {
   termios raw{};
-  if (tcgetattr(fd_, &raw) != 0) return Refuse(program_name_, path_, errno);
+  if (tcgetattr(fd_, &raw) != 0) return Refuse(path_, errno);
   MakeRaw(raw, settings);
   const auto standard = StandardSpeedCode(settings.bits_per_second);
   if (standard) {
     cfsetispeed(&raw, *standard);
     cfsetospeed(&raw, *standard);
   }
-  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return Refuse(program_name_, path_, errno);
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return Refuse(path_, errno);
   if (standard) return platform::Done{};
   if (const int error = SetArbitrarySpeed(fd_, settings.bits_per_second); error != 0) {
-    return Refuse(program_name_, path_, error);
+    return Refuse(path_, error);
   }
   return platform::Done{};
 }

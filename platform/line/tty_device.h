@@ -32,11 +32,10 @@ class TtyDevice {
   // Asks `admission` whether the device may be taken, opens `path`, takes the lock and
   // exclusive use, saves the settings (for a crash too), applies raw mode with `settings` and
   // discards whatever input the device already held. Refused with the sentence for the user;
-  // nothing is left changed then. The sentence calls the program `program_name`.
+  // nothing is left changed then.
   static platform::Result<std::unique_ptr<TtyDevice>> Take(const std::string& path,
                                                            const TtyAdmission& admission,
-                                                           const LineSettings& settings,
-                                                           std::string_view program_name);
+                                                           const LineSettings& settings);
 
   // Discards unsent output (a stuck line must not hold up the exit), restores the saved
   // settings at once, gives up exclusive use and the lock, closes.
@@ -65,12 +64,11 @@ class TtyDevice {
   bool ShowsHangUp(short revents) const;
 
  private:
-  TtyDevice(std::string path, std::string program_name, int fd, const termios& saved,
+  TtyDevice(std::string path, int fd, const termios& saved,
             std::optional<unsigned> saved_arbitrary_speed);
   void UseLowLatency();
 
   std::string path_;
-  std::string program_name_;  // for the sentences of its refusals
   int fd_;
   SavedTty saved_;  // also what a crash gives back
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/os_error.h"
 #include "platform/terminal/terminal_type.h"
 
 namespace terminal {
@@ -66,9 +67,9 @@ platform::Result<std::unique_ptr<CursesTerminal>> CursesTerminal::Open(int input
   session->output = StreamOn(output_fd, "w");
   session->input = StreamOn(input_fd, "r");
   if (session->output == nullptr || session->input == nullptr) {
-    return platform::Refuse(std::string("cannot use the terminal: ") + std::strerror(errno));
+    return platform::Refuse("cannot use the terminal: " + platform::OsErrorReason(errno));
   }
-  if (const auto type = CheckTerminalType(output_fd); !type) return platform::Refuse(type.Why());
+  if (const auto type = CheckTerminalType(output_fd); !type) return type.Refused();
   session->screen = newterm(nullptr, session->output, session->input);
   if (session->screen == nullptr) {
     return platform::Refuse(

@@ -95,7 +95,7 @@ platform::Result<std::unique_ptr<TerminalView>> TerminalView::Start(int input_fd
   termios saved{};
   const bool have_saved = ::tcgetattr(output_fd, &saved) == 0;
   auto curses = CursesTerminal::Open(input_fd, output_fd);
-  if (!curses) return platform::Refuse(curses.Why());
+  if (!curses) return curses.Refused();
 
   std::unique_ptr<TerminalView> view(
       new TerminalView(input_fd, output_fd, program_name, wait, std::move(curses).Value()));
@@ -218,11 +218,7 @@ void TerminalView::TakeBack() {
 
 void TerminalView::ShowSizeNotice(int columns, int rows) {
   for (NoticeLine& line : SizeNotice(columns, rows, program_name_)) {
-    for (char32_t& character : line.text) {
-      if (character >= 0x7F && !(unicode_ && OneColumn(character))) {
-        character = static_cast<char32_t>(AsciiLookAlike(character));
-      }
-    }
+    for (char32_t& character : line.text) character = ShownAs(character, unicode_, OneColumn);
     curses_->Write(line.row, line.column, line.text);
   }
   curses_->Update();

@@ -110,7 +110,7 @@ TEST(CheckOptions, RefusesWithOneSentenceNamingWhatIsWrong) {
   for (const auto& c : cases) {
     const auto options = Parse(c.arguments, c.com);
     ASSERT_FALSE(options) << testing::PrintToString(c.arguments);
-    const std::string& why = options.Why();
+    const std::string why = platform::Sentence(options.Refused(), "prostokat");
     EXPECT_NE(why.find(c.named), std::string::npos) << why;
     EXPECT_TRUE(why.ends_with(".")) << why;
     EXPECT_EQ(why.find('\n'), std::string::npos) << why;
@@ -136,8 +136,9 @@ TEST(CheckOptions, ARefusedLengthIsToldItsFormAndItsLimits) {
       {"--seconds=1e9", seconds + "1e9."},
       {"--seconds=10000000001", seconds + "10000000001."},
       {"--seconds=0", seconds + "0."},
-      {"--seconds=", "option --seconds needs a decimal number of seconds above 0 and at most "
-                     "10000000000, such as 5 or 0.5."},
+      {"--seconds=",
+       "option --seconds needs a decimal number of seconds above 0 and at most "
+       "10000000000, such as 5 or 0.5."},
   };
   for (const auto& c : cases) {
     const auto options = Parse({c.option, "none"});

@@ -146,7 +146,7 @@ TEST_P(RefusedStartWithALine, LeavesTheDeviceAsItWasFound) {
       break;
     case Stop::kSecondDeviceIsTheOwnTerminal:
       arguments.push_back("--com2=/dev/tty");
-      named = "/dev/tty is the terminal prostokat runs in";
+      named = "/dev/tty is the terminal this program runs in";
       break;
     case Stop::kSecondDeviceIsAnothersTerminal:
       other = std::make_unique<e2e_test::AnothersTerminal>();

@@ -11,18 +11,18 @@ namespace testing_support {
 
 platform::Result<std::unique_ptr<line::RemoteLine>> StartRemoteLine(const line::RemoteName& name) {
   auto opened = line::RemoteLine::Open(name);
-  if (!opened) return platform::Refuse(opened.Why());
+  if (!opened) return opened.Refused();
   waiting::Wait wait;
   const std::array<line::Line*, 1> lines = {opened.Value().get()};
   if (auto started = line::FinishStarts(lines, wait); !started) {
-    return platform::Refuse(started.Why());
+    return started.Refused();
   }
   return std::move(opened).Value();
 }
 
 platform::Result<std::unique_ptr<line::RemoteLine>> StartRemoteLine(const std::string& name) {
   const auto parsed = line::ParseRemoteName(name);
-  if (!parsed) return platform::Refuse(parsed.Why());
+  if (!parsed) return parsed.Refused();
   return StartRemoteLine(parsed.Value());
 }
 

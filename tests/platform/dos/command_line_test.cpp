@@ -9,7 +9,12 @@ namespace dos {
 namespace {
 
 platform::Result<PlatformOptions> Parse(std::vector<std::string> arguments) {
-  return ParseCommandLine(arguments, "prostokat");
+  return ParseCommandLine(arguments);
+}
+
+// A refusal as the program called prostokat tells it.
+std::string Told(const platform::Result<PlatformOptions>& parsed) {
+  return platform::Sentence(parsed.Refused(), "prostokat");
 }
 
 TEST(CommandLine, DefaultsWireCom1AndCom2ToThePcsFirstTwoSerialPorts) {
@@ -110,14 +115,14 @@ TEST(CommandLine, JsonAndPathsGoOnlyWithListAndNotTogether) {
   for (const auto& c : cases) {
     const auto parsed = Parse(c.arguments);
     ASSERT_FALSE(parsed) << c.arguments.front();
-    EXPECT_EQ(parsed.Why(), c.why);
+    EXPECT_EQ(Told(parsed), c.why);
   }
   const auto after_double_dash = Parse({"--", "--list", "--json"});
   ASSERT_TRUE(after_double_dash) << after_double_dash.Why();
   EXPECT_EQ(after_double_dash->program_arguments, (std::vector<std::string>{"--list", "--json"}));
   // A program with options of its own (the check) has a --json of its own.
   const std::vector<std::string> check = {"--json", "loopback"};
-  const auto own = ParseCommandLine(check, "prostokat", ProgramOptions::kOwn);
+  const auto own = ParseCommandLine(check, ProgramOptions::kOwn);
   ASSERT_TRUE(own) << own.Why();
   EXPECT_EQ(own->program_arguments, (std::vector<std::string>{"--json", "loopback"}));
 }
@@ -127,8 +132,8 @@ TEST(CommandLine, BadOptionsAreRefusedWithOneSentence) {
        {"--bogus", "--com5=loopback", "--com1", "--com1=", "--com0=none", "--comX=none"}) {
     const auto parsed = Parse({option});
     ASSERT_FALSE(parsed) << option;
-    ASSERT_FALSE(parsed.Why().empty()) << option;
-    EXPECT_EQ(parsed.Why().back(), '.') << option;
+    ASSERT_FALSE(Told(parsed).empty()) << option;
+    EXPECT_EQ(Told(parsed).back(), '.') << option;
   }
 }
 
@@ -147,10 +152,10 @@ TEST(CommandLine, APortGivenTwiceIsRefusedWhateverTheLinesAre) {
 }
 
 TEST(CommandLine, AnUnknownOptionPointsToTheHelpOfTheProgramByItsOwnName) {
-  const std::vector<std::string> arguments = {"--bogus"};
-  const auto parsed = ParseCommandLine(arguments, "kwadrat");
+  const auto parsed = Parse({"--bogus"});
   ASSERT_FALSE(parsed);
-  EXPECT_EQ(parsed.Why(), "unknown option --bogus; see kwadrat --help.");
+  EXPECT_EQ(platform::Sentence(parsed.Refused(), "kwadrat"),
+            "unknown option --bogus; see kwadrat --help.");
 }
 
 TEST(CommandLine, DoubleDashHandsEverythingAfterItToTheProgram) {
@@ -169,7 +174,7 @@ TEST(CommandLine, SingleDashArgumentsBelongToTheProgram) {
 TEST(CommandLine, AProgramWithOptionsOfItsOwnGetsEveryWordThatIsNoPlatformOption) {
   const std::vector<std::string> arguments = {
       "--json", "--com3=loopback", "--passes=5", "/dev/ttyUSB0", "--", "--odd"};
-  const auto parsed = ParseCommandLine(arguments, "prostokat", ProgramOptions::kOwn);
+  const auto parsed = ParseCommandLine(arguments, ProgramOptions::kOwn);
   ASSERT_TRUE(parsed) << parsed.Why();
   EXPECT_EQ(parsed->com[2].kind, LineKind::kLoopback);
   EXPECT_TRUE(parsed->com[2].given);

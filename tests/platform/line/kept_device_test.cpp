@@ -38,7 +38,7 @@ TEST_P(KeptDevice, IsRefusedNamingItsKeeperAndLeftAsTheKeeperHasIt) {
   PtyPair pty(PtyPair::Kind::kRaw);
   const DeviceKeeper keeper(pty.SlavePath(), GetParam().hold);
   pty.LetGo();
-  const auto opened = HostSerialLine::Open(pty.SlavePath(), {.program_name = "prostokat"});
+  const auto opened = HostSerialLine::Open(pty.SlavePath());
   ASSERT_FALSE(opened) << "taken from under its keeper";
   EXPECT_EQ(opened.Why(), pty.SlavePath() + " is in " + GetParam().held +
                               " by another program, process " + std::to_string(keeper.Pid()) +
@@ -61,7 +61,7 @@ TEST(KeptDevice, LeftInExclusiveUseByAProgramThatEndedIsRefusedSayingSo) {
   PtyPair pty(PtyPair::Kind::kRaw);
   { const DeviceKeeper ended(pty.SlavePath(), Hold::kExclusiveUseThenEnd); }
   pty.LetGo();
-  const auto opened = HostSerialLine::Open(pty.SlavePath(), {.program_name = "prostokat"});
+  const auto opened = HostSerialLine::Open(pty.SlavePath());
   ASSERT_FALSE(opened) << "taken";
   if (geteuid() != 0) {
     // Other users' processes cannot be looked into, so one of them may still have it.

@@ -22,10 +22,16 @@
 namespace {
 
 using line::HostSerialLine;
-using line::OpenFailureSentence;
 using line::OpenFault;
 
 const std::string kProgram = "prostokat";
+
+// A refusal as the user reads it, from the program of that name.
+std::string Told(const platform::Refusal& refusal) { return platform::Sentence(refusal, kProgram); }
+
+std::string OpenFailureSentence(const std::string& path, OpenFault fault, int os_error = 0) {
+  return Told(line::OpenFailure(path, fault, os_error));
+}
 const std::string kDevice = "/dev/ttyUSB0";
 const std::string kListHint = "run prostokat --list to see the serial devices of this machine.";
 
@@ -37,7 +43,7 @@ struct ErrorCase {
 class OpenFailureSentenceOf : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(OpenFailureSentenceOf, NamesTheDeviceTheReasonAndWhatToTry) {
-  EXPECT_EQ(OpenFailureSentence(kProgram, kDevice, OpenFault::kOsError, GetParam().os_error),
+  EXPECT_EQ(OpenFailureSentence(kDevice, OpenFault::kOsError, GetParam().os_error),
             GetParam().sentence);
 }
 
@@ -57,24 +63,26 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{ENOTTY, kDevice + " is not a serial device; " + kListHint},
         ErrorCase{EISDIR, kDevice + " is not a serial device; " + kListHint},
         ErrorCase{ENXIO,
-                  kDevice + " has no device behind it (unplugged?); plug it in, or " + kListHint},
+                  kDevice + " has no device behind it (unplugged?); plug it in; " + kListHint},
         ErrorCase{EIO, kDevice + " does not answer (input/output error); check that the adapter "
                                  "is plugged in and try again."},
         ErrorCase{EROFS, kDevice + " cannot be opened (Read-only file system); check the device "
                                    "and try again."}));
 
 TEST(OpenFailureSentence, RefusesTheConsole) {
-  EXPECT_EQ(OpenFailureSentence(kProgram, "/dev/ttyAMA0", OpenFault::kSystemConsole),
+  EXPECT_EQ(OpenFailureSentence("/dev/ttyAMA0", OpenFault::kSystemConsole),
             "/dev/ttyAMA0 is the system console; refusing to use it, because the machine's own "
-            "messages and logins run on it; choose another device (prostokat --list shows them) "
-            "or loopback.");
+            "messages and logins run on it; choose another device or loopback; " +
+                kListHint);
+  EXPECT_EQ(line::OpenFailure("/dev/ttyAMA0", OpenFault::kSystemConsole).hint,
+            platform::Hint::kListDevices)
+      << "the program's name is the top's to give";
 }
 
 std::string OpenFailureFor(const std::string& path, line::HostLineOptions options = {}) {
-  options.program_name = kProgram;
   const auto opened = HostSerialLine::Open(path, std::move(options));
   EXPECT_FALSE(opened);
-  return opened ? "" : opened.Why();
+  return opened ? "" : Told(opened.Refused());
 }
 
 TEST(HostSerialLineOpen, TellsOfAPathThatDoesNotExist) {
@@ -100,7 +108,7 @@ TEST(HostSerialLineOpen, RefusesThePtyMultiplexerByAnyName) {
     EXPECT_EQ(OpenFailureFor(path),
               path +
                   " is the pty multiplexer, not a serial device: every open of it makes a new "
-                  "pty; name the /dev/pts/N side of a pty instead, or " +
+                  "pty; name the /dev/pts/N side of a pty instead; " +
                   kListHint);
   }
 }
@@ -128,9 +136,9 @@ TEST(KindOfTty, TellsTheTtysThatAreNoSerialLine) {
 }
 
 TEST(NotASerialLineSentence, SaysWhatTheTtyIsInstead) {
-  EXPECT_EQ(line::NotASerialLineSentence(kProgram, "/dev/tty3", line::TtyKind::kVirtualConsole),
+  EXPECT_EQ(Told(line::NotASerialLine("/dev/tty3", line::TtyKind::kVirtualConsole)),
             "/dev/tty3 is a virtual console, not a serial device; " + kListHint);
-  EXPECT_EQ(line::NotASerialLineSentence(kProgram, "/dev/ptyp0", line::TtyKind::kPtyMaster),
+  EXPECT_EQ(Told(line::NotASerialLine("/dev/ptyp0", line::TtyKind::kPtyMaster)),
             "/dev/ptyp0 is the master side of a pty, not a serial device; " + kListHint);
 }
 
@@ -208,7 +216,7 @@ TEST(HostSerialLineOpen, RefusesTheConsoleWithoutOpeningIt) {
   ASSERT_TRUE(watch.Armed());
 
   EXPECT_EQ(OpenFailureFor(link, {.admission = {.console_active = active}}),
-            OpenFailureSentence(kProgram, link, OpenFault::kSystemConsole));
+            OpenFailureSentence(link, OpenFault::kSystemConsole));
   EXPECT_FALSE(watch.SawOpen());
   termios settings{};
   ASSERT_EQ(tcgetattr(console.Slave(), &settings), 0);

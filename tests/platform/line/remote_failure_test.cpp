@@ -67,6 +67,10 @@ std::vector<SentenceCase> SentenceCases() {
       SentenceCase{"ClosedWithoutAWord", kRaw, Failure(RemoteFault::kServerSaid, 0, ""),
                    "tcp://lab:7703 closed the connection before its port was ready; see the "
                    "server's log."},
+      // A live connection that ended is no word of the server's.
+      SentenceCase{"DroppedOnceLive", kRfc2217, Failure(RemoteFault::kDropped, 0, ""),
+                   "rfc2217://lab:7704: the connection ended after the port was ready; check the "
+                   "network and the server."},
       SentenceCase{
           "DeviceOpenFailure", kRfc2217,
           Failure(RemoteFault::kServerSaid, 0, "Device open failure: Value or file not found\r\n"),

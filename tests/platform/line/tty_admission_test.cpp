@@ -1,5 +1,4 @@
 // The ttys a line never takes, at the start and at a reopen alike: the system console, the
-// program's own terminal, /dev/tty, and a tty another process has as its controlling terminal.
 // Each is reached through a link, as a by-id name would lead to it, and none is ever opened.
 
 #include "platform/line/tty_admission.h"
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "platform/line/host_serial_line.h"
+#include "platform/line/open_failure.h"
 #include "tests/platform/line/line_wait.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/pty_pair.h"
@@ -24,7 +24,6 @@
 namespace {
 
 using line::HostSerialLine;
-using line::OpenFailureSentence;
 using line::OpenFault;
 using testing_support::PtyPair;
 
@@ -42,15 +41,16 @@ class Forbidden {
       case Kind::kSystemConsole:
         admission.console_active =
             dir_.WriteFile("active", "tty0 " + tty_.SlavePath().substr(5) + "\n").string();
-        sentence = OpenFailureSentence(kProgram, link_, OpenFault::kSystemConsole);
+        sentence =
+            platform::Sentence(line::OpenFailure(link_, OpenFault::kSystemConsole), kProgram);
         break;
       case Kind::kOwnTerminal:
         admission.own_terminal = {tty_.Slave()};  // stands for the program's standard input
-        sentence = OpenFailureSentence(kProgram, link_, OpenFault::kOwnTerminal);
+        sentence = platform::Sentence(line::OpenFailure(link_, OpenFault::kOwnTerminal), kProgram);
         break;
       case Kind::kControllingTerminalNode:
         target_ = "/dev/tty";
-        sentence = OpenFailureSentence(kProgram, link_, OpenFault::kOwnTerminal);
+        sentence = platform::Sentence(line::OpenFailure(link_, OpenFault::kOwnTerminal), kProgram);
         break;
       case Kind::kAnothersTerminal:
         child_ = std::make_unique<testing_support::TerminalChild>(tty_.Slave());
@@ -111,10 +111,9 @@ TEST_P(NeverTaken, AtTheStartTheRefusalNamesWhyAndTheTtyIsNotOpened) {
   const auto watch = forbidden.WatchForOpens();
   ASSERT_TRUE(!watch || watch->Armed());
 
-  const auto opened = HostSerialLine::Open(
-      forbidden.Path(), {.admission = forbidden.admission, .program_name = kProgram});
+  const auto opened = HostSerialLine::Open(forbidden.Path(), {.admission = forbidden.admission});
   ASSERT_FALSE(opened) << "taken";
-  EXPECT_EQ(opened.Why(), forbidden.sentence);
+  EXPECT_EQ(platform::Sentence(opened.Refused(), kProgram), forbidden.sentence);
   EXPECT_FALSE(watch && watch->SawOpen()) << "the tty was opened";
   EXPECT_TRUE(forbidden.Untouched());
 }
@@ -157,7 +156,7 @@ TEST(OwnTerminal, IsATtyOnAStandardStreamNotAnyDeviceThere) {
   const int null_stream = open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(null_stream, 0);
   const line::TtyAdmission admission{.own_terminal = {null_stream}};
-  const auto admitted = line::AdmitBeforeOpen("/dev/null", admission, kProgram);
+  const auto admitted = line::AdmitBeforeOpen("/dev/null", admission);
   close(null_stream);
   ASSERT_TRUE(admitted) << admitted.Why();
   EXPECT_NE(admitted.Value(), dev_t{0});
@@ -177,8 +176,8 @@ TEST(StartsReadingOfProc, AdmitsTheStartAndAReopenReadsProcItself) {
   // Somebody's shell takes the other pty as its terminal after the start read /proc.
   const testing_support::TerminalChild child(anothers.Slave());
   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-  auto opened = HostSerialLine::Open(
-      link, {.admission = admission, .clock = [&now] { return now; }, .program_name = kProgram});
+  auto opened =
+      HostSerialLine::Open(link, {.admission = admission, .clock = [&now] { return now; }});
   ASSERT_TRUE(opened) << opened.Why();
   const auto line = std::move(opened).Value();
   ASSERT_TRUE(HangsUpAndGoesSilent(first, *line));
@@ -199,7 +198,7 @@ TEST(StartsReadingOfProc, IsWhatTheStartsAdmissionsGoBy) {
   line::TtyAdmission admission;
   admission.proc_root = "/nonexistent";  // read by nothing while the start's reading stands
   admission.holders = std::make_shared<const line::TerminalHolders>(line::TerminalHolders::Read());
-  const auto refused = line::AdmitBeforeOpen(anothers.SlavePath(), admission, kProgram);
+  const auto refused = line::AdmitBeforeOpen(anothers.SlavePath(), admission);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.Why(), line::HeldTerminalSentence(anothers.SlavePath(), child.Pid(),
                                                       testing_support::OwnCommand()));
