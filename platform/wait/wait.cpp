@@ -245,7 +245,7 @@ void Wait::Sleep(std::optional<Clock::time_point> wake) {
     timeout = ToTimespec(std::max(*wake - clock_.Now(), Clock::duration::zero()));
     timeout_pointer = &timeout;
   }
-  if (!SleepInEpoll(timeout_pointer)) {
+  if (fds_.size() < kEpollFrom || !SleepInEpoll(timeout_pointer)) {
     for (pollfd& polled : fds_) polled.revents = 0;
     const int ready = ppoll(fds_.data(), fds_.size(), timeout_pointer, nullptr);
     if (ready <= 0) return;  // time is up, or a signal came in: both are looked at by the caller

@@ -1,10 +1,10 @@
 #pragma once
 // The machine's one wait: the only place the process ever sleeps. One sleep over the
 // terminal's keys and everything watched (the lines, and the signal pipe where whoever booted the
-// machine watches it), to an absolute deadline: in an epoll set that keeps what it watches from
-// one sleep to the next, since a poll() asks every tty whether it has input on every sleep, and
-// that costs more than the bytes it reads (a sleep of a line check over hundreds of ptys); in a
-// ppoll() where a descriptor cannot go into the set. While it waits the world goes on: whatever
+// machine watches it), to an absolute deadline: a ppoll() over a few descriptors, and over many
+// (a line check's ptys) an epoll set that keeps what it watches from one sleep to the next, since
+// a poll() asks every tty whether it has input on every sleep, and over hundreds of them that
+// costs more than the bytes they carry. While it waits the world goes on: whatever
 // shows an event or reaches its wake time is attended at once (a COM port's line is serviced and
 // its UART takes what arrived), and the instruction boundary runs between wake-ups, where the PC
 // delivers its pending interrupt, so the program's interrupt routine runs during its own waits
@@ -21,6 +21,7 @@
 #include <sys/epoll.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -37,6 +38,10 @@ class Wait {
  public:
   enum class Until { kDeadline, kKeyOrDeadline };
   enum class Woke { kDeadline, kKey, kEndAsked, kDone };
+  // The fewest descriptors a sleep watches in the epoll set. Below, a ppoll() costs less: the
+  // set is checked for each of its descriptors at every sleep, since one closed since (a line
+  // reopened) leaves it by itself and another file may have its number now.
+  static constexpr std::size_t kEpollFrom = 16;
 
   // Every time of the wait is read from `clock`. `instruction_boundary` runs on entry to every
   // wait and key test and after every wake-up; empty where there is no machine to run. Nothing

@@ -299,13 +299,44 @@ TEST(Wait, AThingWithTwoDescriptorsIsAttendedWhenEitherShowsAnEvent) {
   EXPECT_EQ(attempts.AttendedWith().front(), POLLIN);
 }
 
-// What the wait watches stays in its set from one sleep to the next. A pipe watched, closed, and
-// its number taken by a new pipe at once (as a line reopened takes its old number): the new one
-// is watched, not the one gone.
+// Quiet pipes watched beside what a test watches, enough for the wait to sleep in its epoll set.
+class QuietPipes {
+ public:
+  explicit QuietPipes(Wait& wait) : wait_(wait) {
+    for (std::size_t i = 0; i < Wait::kEpollFrom; ++i) {
+      pipes_.push_back(std::make_unique<Pipe>());
+      wait.Watch(*pipes_.back());
+    }
+  }
+  ~QuietPipes() {
+    for (const auto& watched : pipes_) wait_.Unwatch(*watched);
+  }
+
+ private:
+  struct Pipe final : Watched {
+    Pipe() { EXPECT_EQ(pipe(ends.data()), 0); }
+    ~Pipe() override {
+      close(ends[0]);
+      close(ends[1]);
+    }
+    int WaitDescriptor() const override { return ends[0]; }
+    short WaitEvents() const override { return POLLIN; }
+    std::optional<Clock::time_point> NextWakeTime() const override { return std::nullopt; }
+    void Attend(short, Clock::time_point) override { ADD_FAILURE() << "a quiet pipe woke"; }
+    std::array<int, 2> ends{};
+  };
+  Wait& wait_;
+  std::vector<std::unique_ptr<Pipe>> pipes_;
+};
+
+// What the wait watches stays in its epoll set from one sleep to the next. A pipe watched,
+// closed, and its number taken by a new pipe at once (as a line reopened takes its old number):
+// the new one is watched, not the one gone.
 TEST(Wait, ADescriptorClosedAndItsNumberTakenAgainIsWatchedAnew) {
+  Wait wait;
+  const QuietPipes crowd(wait);
   std::array<int, 2> first{};
   ASSERT_EQ(pipe(first.data()), 0);
-  Wait wait;
   EXPECT_FALSE(wait.UntilReady(first[0], POLLIN, 5ms)) << "in the set, and quiet";
   const int number = first[0];
   close(first[0]);
@@ -332,6 +363,7 @@ TEST(Wait, ARegularFileIsReadyAtOnceAsPollShowsIt) {
   ASSERT_EQ(pipe(ends.data()), 0);
   ProbedLine plug(std::make_unique<line::LoopbackPlug>());
   Wait wait;
+  const QuietPipes crowd(wait);
   wait.Watch(plug, &plug);
   EXPECT_TRUE(wait.UntilReady(fileno(file), POLLIN, kPatience));
   std::thread writer([&ends] {
@@ -368,6 +400,7 @@ TEST(Wait, OneDescriptorWatchedByTwoThingsShowsEachWhatItAsked) {
   Asker input(descriptor, POLLIN);
   Asker room(descriptor, POLLOUT);
   Wait wait;
+  const QuietPipes crowd(wait);
   wait.Watch(input);
   wait.Watch(room);
   EXPECT_EQ(wait.WaitFor([&] { return room.shown != 0; }, Clock::now() + kPatience),
