@@ -1,6 +1,6 @@
 #include "check/markup_text.h"
 
-#include "platform/dos/printable.h"
+#include "platform/text/printable.h"
 
 namespace check {
 
@@ -48,8 +48,8 @@ std::string Escape(std::string_view printable) {
 
 }  // namespace
 
-std::string MarkupText(std::string_view text) { return Escape(dos::Printable(text)); }
+std::string MarkupText(std::string_view text) { return Escape(text::Printable(text)); }
 
-std::string MarkupLines(std::string_view text) { return Escape(dos::PrintableLines(text)); }
+std::string MarkupLines(std::string_view text) { return Escape(text::PrintableLines(text)); }
 
 }  // namespace check

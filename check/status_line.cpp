@@ -3,7 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/dos/printable.h"
+#include "platform/text/printable.h"
+#include "platform/text/utf8.h"
 
 namespace check {
 
@@ -13,25 +14,13 @@ using probe::Verdict;
 
 constexpr std::array kVerdicts = {Verdict::kSending, Verdict::kShort, Verdict::kFailure};
 
-// Columns on the terminal: a UTF-8 character's continuation bytes take none.
-std::size_t Columns(const std::string& text) {
-  std::size_t columns = 0;
-  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return columns;
-}
+// Columns on the terminal: a character each.
+std::size_t Columns(const std::string& text) { return text::CharacterCount(text); }
 
 // `text` cut to `room` columns, before a character's first byte: half a character would show
 // as a stray glyph.
 std::string CutTo(std::string text, std::size_t room) {
-  std::size_t columns = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-    if (columns == room) {
-      text.resize(at);
-      break;
-    }
-    ++columns;
-  }
+  text.resize(text::BytesOfCharacters(text, room));
   return text;
 }
 
@@ -60,7 +49,7 @@ std::vector<std::string> Entries(std::span<const LineRecord> records) {
   for (const LineRecord& record : records) {
     const auto latest = record.verdicts.Latest();
     // A name may hold controls, and the line is on a terminal.
-    std::string entry = dos::Printable(record.name);
+    std::string entry = text::Printable(record.name);
     entry.append(" ").append(latest ? VerdictName(*latest) : "-");
     (latest == Verdict::kSending ? passing : failing).push_back(std::move(entry));
   }

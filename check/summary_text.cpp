@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/dos/printable.h"
+#include "platform/text/printable.h"
 
 namespace check {
 
@@ -38,7 +38,7 @@ std::vector<std::string> Failings(const LineSummary& line) {
 }  // namespace
 
 std::string LineTitle(const LineSummary& line) {
-  const std::string name = dos::Printable(line.name);
+  const std::string name = text::Printable(line.name);
   if (line.com == 0) return name;
   return name + " (COM" + std::to_string(line.com) + ")";
 }

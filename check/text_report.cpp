@@ -2,8 +2,8 @@
 
 #include "check/explanation.h"
 #include "check/modem_manager_note.h"
-#include "platform/dos/printable.h"
 #include "platform/line/remote_failure.h"
+#include "platform/text/printable.h"
 
 namespace check {
 
@@ -15,7 +15,7 @@ std::string OnOff(bool on) { return on ? "on" : "off"; }
 
 // The name as the user gave it, which may hold controls: shown, not obeyed.
 std::string Header(const LineRecord& record) {
-  const std::string name = dos::Printable(record.name);
+  const std::string name = text::Printable(record.name);
   if (record.com == 0) return name;
   return name + " (COM" + std::to_string(record.com) + ")";
 }

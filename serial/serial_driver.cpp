@@ -169,6 +169,9 @@ void DriverStartUp() {
   dos::ExitChainHead() = PortExitHandler;
 }
 
+namespace {
+
+// The two interrupt-controller steps of OpenPort: set or clear the mask bits of IRQ3 and IRQ4.
 void MaskPortIrqs() {
   pc::Out(pc::kPicMaskPort, static_cast<std::uint8_t>(pc::In(pc::kPicMaskPort) | kIrq3And4));
 }
@@ -176,6 +179,8 @@ void MaskPortIrqs() {
 void UnmaskPortIrqs() {
   pc::Out(pc::kPicMaskPort, static_cast<std::uint8_t>(pc::In(pc::kPicMaskPort) & ~kIrq3And4));
 }
+
+}  // namespace
 
 void OpenPort(std::uint8_t port, double bits_per_second, std::string_view line_parameters) {
   // Masked at the controller, so no interrupt finds the UART half programmed or PortBase unset.

@@ -54,10 +54,6 @@ void SendByte(std::uint8_t byte);
 // Called only by the exit chain: gives back the vector OpenPort hooked and the chain's head.
 void PortExitHandler();
 
-// The two interrupt-controller steps of OpenPort: set or clear the mask bits of IRQ3 and IRQ4.
-void MaskPortIrqs();
-void UnmaskPortIrqs();
-
 // Tests only: puts every driver variable back to zero, as the run-time leaves them at load, so
 // each test starts from a program that has not run yet.
 void ResetDriverStateForTesting();

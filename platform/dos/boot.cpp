@@ -18,7 +18,6 @@
 #include "platform/dos/framework.h"
 #include "platform/dos/line_notes.h"
 #include "platform/dos/open_line.h"
-#include "platform/dos/printable.h"
 #include "platform/dos/program_arguments.h"
 #include "platform/dos/signals.h"
 #include "platform/dos/standard_streams.h"
@@ -32,6 +31,7 @@
 #include "platform/terminal/own_terminal.h"
 #include "platform/terminal/terminal_type.h"
 #include "platform/terminal/terminal_view.h"
+#include "platform/text/printable.h"
 #include "platform/wait/wait.h"
 #include "version.h"
 
@@ -70,7 +70,7 @@ Machine* machine = nullptr;
 // system and may hold control characters; they are shown, not obeyed.
 int RefuseStart(std::string_view name, const platform::Refusal& refusal) {
   const std::string sentence = platform::Sentence(refusal, name);
-  std::fprintf(stderr, "%s: %s\n", std::string(name).c_str(), Printable(sentence).c_str());
+  std::fprintf(stderr, "%s: %s\n", std::string(name).c_str(), text::Printable(sentence).c_str());
   return kCannotStart;
 }
 
@@ -81,13 +81,13 @@ void ListDevices(ListForm form) {
   const std::vector<line::SerialDevice> devices = line::ListSerialDevices();
   switch (form) {
     case ListForm::kTable:
-      std::fputs(PrintableLines(line::DeviceTable(devices)).c_str(), stdout);
+      std::fputs(text::PrintableLines(line::DeviceTable(devices)).c_str(), stdout);
       return;
     case ListForm::kJson:
       std::fputs(line::DeviceJsonLines(devices).c_str(), stdout);
       return;
     case ListForm::kPaths:
-      std::fputs(PrintableLines(line::FreeDevicePaths(devices)).c_str(), stdout);
+      std::fputs(text::PrintableLines(line::FreeDevicePaths(devices)).c_str(), stdout);
       return;
   }
 }

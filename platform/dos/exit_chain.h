@@ -6,11 +6,10 @@
 
 #include <functional>
 
-#include "platform/pc/port_io.h"
-
 namespace dos {
 
-using ExitHandler = pc::InterruptHandler;
+// An entry of the chain: a plain function, as the run-time's variable holds it.
+using ExitHandler = void (*)();
 
 // The chain's head, read and written directly, as the run-time's variable would be.
 ExitHandler& ExitChainHead();

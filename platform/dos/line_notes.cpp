@@ -1,7 +1,7 @@
 #include "platform/dos/line_notes.h"
 
-#include "platform/dos/printable.h"
 #include "platform/line/remote_failure.h"
+#include "platform/text/printable.h"
 
 namespace dos {
 
@@ -9,7 +9,7 @@ std::string LineFaultNotes(std::string_view program_name, std::string_view line_
                            std::span<const line::LineFault> faults) {
   std::string notes;
   for (const line::LineFault& fault : faults) {
-    notes.append(program_name).append(": ").append(Printable(line_name)).append(": ");
+    notes.append(program_name).append(": ").append(text::Printable(line_name)).append(": ");
     notes.append(line::LineFaultSentence(fault)).append("\n");
   }
   return notes;

@@ -31,6 +31,24 @@ struct ModemStatus {
   friend bool operator==(const ModemStatus&, const ModemStatus&) = default;
 };
 
+// The errors a line's receiver counted since the line was opened, as counters that only grow
+// (and wrap at 32 bits): a host device's, what a remote server's line-state notices added up to,
+// or the loopback plug's own.
+struct LineErrorCounts {
+  std::uint32_t frame = 0;
+  std::uint32_t parity = 0;
+  std::uint32_t overrun = 0;         // the receiver was not emptied in time
+  std::uint32_t buffer_overrun = 0;  // the host's buffer was full
+  std::uint32_t brk = 0;             // breaks received
+  friend bool operator==(const LineErrorCounts&, const LineErrorCounts&) = default;
+};
+
+// What a line says of its counts: the counts, or why it has none (a pty counts nothing).
+struct LineErrorReading {
+  std::optional<LineErrorCounts> counts;
+  const char* why = nullptr;  // set where counts is nullopt
+};
+
 // What a line has found wrong over the run that its bytes do not show, kept as a value for the
 // reports: a remote port given to another client of its server, a server that came back without
 // telnet, a server that set another speed than the one asked.
@@ -66,6 +84,11 @@ class Line : public waiting::Watched {
   // belong the counts of the errors its receiver found); nullopt: this line cannot tell (a pty,
   // the loopback plug, nothing connected).
   virtual std::optional<ModemStatus> ReadModemStatus() = 0;
+
+  // The counts of the errors the line's receiver found so far; a line that cannot tell says why.
+  virtual LineErrorReading ReadLineErrors() {
+    return {.counts = std::nullopt, .why = "the line counts no errors"};
+  }
 
   // Puts one character on the wire. Never blocks; a line that cannot take it drops it, as a
   // UART's shift register would shift it out into a dead line.

@@ -8,6 +8,7 @@
 
 #include "platform/line/telnet_codec.h"
 #include "platform/os_error.h"
+#include "platform/text/plain_ascii.h"
 
 namespace line {
 
@@ -27,7 +28,7 @@ constexpr std::array<std::string_view, 3> kComplaints = {
 // The server's first line as plain printable text, cut short if long: no byte of it can
 // reach the terminal as a control character.
 std::string Quote(std::string_view said) {
-  std::string line = PlainAscii(said.substr(0, said.find_first_of("\r\n")));
+  std::string line = text::PlainAscii(said.substr(0, said.find_first_of("\r\n")));
   if (line.size() > kLongestQuote) line = line.substr(0, kLongestQuote) + "...";
   return line;
 }

@@ -119,12 +119,6 @@ class RemoteLine final : public Line {
   std::vector<LineFault> Faults() const override { return faults_; }
   std::optional<NetworkTimes> Network() const override;
 
-  bool Live() const { return state_ == State::kLive; }
-  // Another client of the server has the port, and the line has stopped taking it back.
-  bool GivenUp() const { return state_ == State::kGivenUp; }
-  // What an rfc2217:// server has answered on this connection.
-  const rfc2217::Answers& ServerAnswers() const { return client_.Answers(); }
-
  private:
   enum class State { kDown, kConnecting, kNegotiating, kLive, kGivenUp };
   // Where the line stands after the server closed a connection without a word: reconnected at

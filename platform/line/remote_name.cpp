@@ -5,6 +5,8 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/text/plain_ascii.h"
+
 namespace line {
 
 namespace {
@@ -99,17 +101,10 @@ std::optional<HostAndPort> Split(std::string_view rest) {
 
 }  // namespace
 
-std::string PlainAscii(std::string_view text) {
-  std::string plain(text);
-  std::replace_if(
-      plain.begin(), plain.end(), [](char c) { return c < ' ' || c > '~'; }, '?');
-  return plain;
-}
-
 std::string InSentence(std::string_view text) {
-  if (text.size() <= kSentenceHead + kSentenceTail + 3) return PlainAscii(text);
-  return PlainAscii(text.substr(0, kSentenceHead)) + "..." +
-         PlainAscii(text.substr(text.size() - kSentenceTail));
+  if (text.size() <= kSentenceHead + kSentenceTail + 3) return text::PlainAscii(text);
+  return text::PlainAscii(text.substr(0, kSentenceHead)) + "..." +
+         text::PlainAscii(text.substr(text.size() - kSentenceTail));
 }
 
 bool LooksLikeRemoteName(std::string_view name) {
@@ -156,7 +151,7 @@ platform::Result<RemoteName> ParseRemoteName(std::string_view name) {
   if (!port) {
     return platform::Refuse(text + ": the port must be a number from 1 to 65535.");
   }
-  return RemoteName{scheme->protocol, *host, *port, PlainAscii(name)};
+  return RemoteName{scheme->protocol, *host, *port, text::PlainAscii(name)};
 }
 
 }  // namespace line

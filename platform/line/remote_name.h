@@ -26,11 +26,6 @@ struct RemoteName {
 // is either a remote port or a mistake, never a file.
 bool LooksLikeRemoteName(std::string_view name);
 
-// `text` fit to stand in a sentence about a remote port: every byte that is not plain printable
-// ASCII shows as '?', so neither a name as typed nor a server's words reach the terminal as
-// control characters.
-std::string PlainAscii(std::string_view text);
-
 // `text` as it stands in a sentence: plain ASCII, and a long one cut in its middle, so that a
 // name of thousands of characters still makes a sentence that can be read.
 std::string InSentence(std::string_view text);

@@ -33,7 +33,6 @@ class Pic8259 {
   // The processor's acknowledge: `irq` goes in service until its end of interrupt.
   void BeginService(int irq);
 
-  std::uint8_t Mask() const { return mask_; }
   std::uint8_t InService() const { return in_service_; }
 
  private:

@@ -61,30 +61,15 @@ char AsciiLookAlike(char32_t code_point) {
 GlyphTable MakeGlyphTable(bool unicode, bool (*one_column)(char32_t)) {
   GlyphTable table{};
   for (std::size_t byte = 0; byte < table.size(); ++byte) {
-    const char32_t glyph = pc::kCp852Font[byte];
-    // A glyph of another width would shift the rest of the row out of its cells.
-    const bool shown = glyph < 0x7F || (unicode && one_column(glyph));
-    table[byte] = shown ? glyph : static_cast<char32_t>(AsciiLookAlike(glyph));
+    table[byte] = ShownAs(pc::kCp852Font[byte], unicode, one_column);
   }
   return table;
 }
 
-void AppendUtf8(char32_t code_point, std::string& out) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
+// A glyph of another width would shift the rest of the row out of its cells.
+char32_t ShownAs(char32_t code_point, bool unicode, bool (*one_column)(char32_t)) {
+  const bool shown = code_point < 0x7F || (unicode && one_column(code_point));
+  return shown ? code_point : static_cast<char32_t>(AsciiLookAlike(code_point));
 }
 
 }  // namespace terminal

@@ -20,6 +20,9 @@ char AsciiLookAlike(char32_t code_point);
 // terminal's width table gives a code point exactly one cell.
 GlyphTable MakeGlyphTable(bool unicode, bool (*one_column)(char32_t));
 
-void AppendUtf8(char32_t code_point, std::string& out);
+// What the terminal shows for `code_point`, by the rule of the table above: the code point
+// itself where it is ASCII, or the locale and the terminal show it in one column; its ASCII
+// look-alike otherwise.
+char32_t ShownAs(char32_t code_point, bool unicode, bool (*one_column)(char32_t));
 
 }  // namespace terminal

@@ -166,9 +166,11 @@ void KeyDecoder::Expire(std::vector<std::uint8_t>& keys) {
     case State::kCsi:
     case State::kSs3:
       return AbandonSequence(keys);
+    case State::kUtf8:
+      utf8_.Reset();
+      break;  // half a key is no key
     case State::kLinuxFunction:
     case State::kMouse:
-    case State::kUtf8:
       break;  // half a key is no key
   }
   state_ = State::kGround;
@@ -192,7 +194,7 @@ void KeyDecoder::Ground(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
       keys.push_back(kBackspace);
       return;
     default:
-      if (byte >= 0x80) return StartUtf8(byte);
+      if (byte >= 0x80) return InUtf8(byte, keys);
       keys.push_back(byte);  // printable, Tab, and every Ctrl key as itself
   }
 }
@@ -313,38 +315,21 @@ void KeyDecoder::LinuxFunction(std::uint8_t byte, std::vector<std::uint8_t>& key
   Extended(ScanCodeFor(kKeys[byte - 'A'], alt), keys);
 }
 
-void KeyDecoder::StartUtf8(std::uint8_t byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    code_point_ = byte & 0x1F;
-    continuation_left_ = 1;
-    smallest_ = 0x80;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    code_point_ = byte & 0x0F;
-    continuation_left_ = 2;
-    smallest_ = 0x800;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    code_point_ = byte & 0x07;
-    continuation_left_ = 3;
-    smallest_ = 0x10000;
-  } else {
-    return;  // a continuation byte without its lead, or no UTF-8 at all: dropped
-  }
-  state_ = State::kUtf8;
-}
-
+// A byte of no character is dropped, and one that cuts a character short is taken for what it is.
 void KeyDecoder::InUtf8(std::uint8_t byte, std::vector<std::uint8_t>& keys) {
-  if ((byte & 0xC0) != 0x80) {
-    // The character was cut short: drop it, and take the byte for what it is.
-    state_ = State::kGround;
-    return Ground(byte, keys);
+  using Kind = text::Utf8Decoder::Step::Kind;
+  const text::Utf8Decoder::Step step = utf8_.Feed(byte);
+  if (step.kind == Kind::kMore) {
+    state_ = State::kUtf8;
+    return;
   }
-  code_point_ = (code_point_ << 6) | (byte & 0x3F);
-  if (--continuation_left_ > 0) return;
   state_ = State::kGround;
-  if (code_point_ < smallest_) return;
+  if (step.kind == Kind::kCutShort) return Ground(byte, keys);
+  if (step.kind != Kind::kCharacter) return;
   // A letter code page 852 lacks cannot be typed into the program at all.
-  if (const auto cp852 = pc::Cp852ByteShowing(code_point_, kFirstTypedLetter))
+  if (const auto cp852 = pc::Cp852ByteShowing(step.code_point, kFirstTypedLetter)) {
     keys.push_back(*cp852);
+  }
 }
 
 }  // namespace terminal

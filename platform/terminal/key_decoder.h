@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/text/utf8.h"
+
 namespace terminal {
 
 class KeyDecoder {
@@ -48,7 +50,6 @@ class KeyDecoder {
   void FinishSequence(std::uint8_t final_byte, std::vector<std::uint8_t>& keys);
   void AbandonSequence(std::vector<std::uint8_t>& keys);
   void LinuxFunction(std::uint8_t byte, std::vector<std::uint8_t>& keys);
-  void StartUtf8(std::uint8_t byte);
   void InUtf8(std::uint8_t byte, std::vector<std::uint8_t>& keys);
 
   State state_ = State::kGround;
@@ -62,10 +63,7 @@ class KeyDecoder {
   bool sequence_odd_ = false;      // private marker, intermediate, too many parameters: no key
   int bytes_to_skip_ = 0;
 
-  // The UTF-8 character being collected.
-  char32_t code_point_ = 0;
-  char32_t smallest_ = 0;  // below this the encoding was overlong
-  int continuation_left_ = 0;
+  text::Utf8Decoder utf8_;  // the character being collected
 };
 
 }  // namespace terminal

@@ -1,5 +1,7 @@
 #include "platform/terminal/screen_replay.h"
 
+#include "platform/text/utf8.h"
+
 namespace terminal {
 namespace {
 
@@ -23,7 +25,7 @@ std::string ReplayText(const pc::TextPage& screen, const GlyphTable& glyphs, Col
       if (column == 0 || attribute != cells[column - 1].attribute) {
         text += SgrFor(attribute, depth);
       }
-      AppendUtf8(glyphs[cells[column].character], text);
+      text::AppendUtf8(glyphs[cells[column].character], text);
     }
     // Reset before the new line, or a coloured background would run on into the next line.
     text += "\x1b[0m\r\n";

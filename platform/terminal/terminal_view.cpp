@@ -218,11 +218,7 @@ void TerminalView::TakeBack() {
 
 void TerminalView::ShowSizeNotice(int columns, int rows) {
   for (NoticeLine& line : SizeNotice(columns, rows, program_name_)) {
-    for (char32_t& character : line.text) {
-      if (character >= 0x7F && !(unicode_ && OneColumn(character))) {
-        character = static_cast<char32_t>(AsciiLookAlike(character));
-      }
-    }
+    for (char32_t& character : line.text) character = ShownAs(character, unicode_, OneColumn);
     curses_->Write(line.row, line.column, line.text);
   }
   curses_->Update();

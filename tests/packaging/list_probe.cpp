@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/printable.h"
 #include "platform/line/device_list.h"
 #include "platform/line/device_table.h"
+#include "platform/text/printable.h"
 
 int main(int argc, char** argv) {
   const char* root = std::getenv("LIST_PROBE_ROOT");
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
                                     .dev = base + "/dev",
                                     .serial_by_id = base + "/dev/serial/by-id",
                                     .proc = base + "/proc"};
-  std::fputs(dos::PrintableLines(line::DeviceTable(line::ListSerialDevices(roots))).c_str(),
+  std::fputs(text::PrintableLines(line::DeviceTable(line::ListSerialDevices(roots))).c_str(),
              stdout);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/pc/cp852_font.h"
+#include "platform/text/utf8.h"
 
 namespace terminal {
 namespace {
@@ -22,7 +23,7 @@ std::string Shown(const GlyphTable& glyphs, std::u32string_view text) {
       ADD_FAILURE() << "not in the code page: U+" << std::hex << static_cast<int>(letter);
       continue;
     }
-    AppendUtf8(glyphs[*byte], shown);
+    text::AppendUtf8(glyphs[*byte], shown);
   }
   return shown;
 }
@@ -88,7 +89,7 @@ TEST(Glyphs, GlyphOfAnotherWidthFallsBack) {
 
 TEST(Glyphs, Utf8OfEveryLength) {
   std::string text;
-  for (const char32_t code_point : {U'A', U'ą', U'═', U'😀'}) AppendUtf8(code_point, text);
+  for (const char32_t code_point : {U'A', U'ą', U'═', U'😀'}) text::AppendUtf8(code_point, text);
   EXPECT_EQ(text, "Aą═😀");
 }
 

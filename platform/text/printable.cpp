@@ -1,11 +1,11 @@
-#include "platform/dos/printable.h"
+#include "platform/text/printable.h"
 
 #include <array>
 #include <cstdint>
 
 #include "platform/text/utf8.h"
 
-namespace dos {
+namespace text {
 
 namespace {
 
@@ -25,8 +25,8 @@ std::string Printable(std::string_view text) {
   // What is no character, or a control, is written out a byte at a time: the later bytes of a C1
   // control then form no character either and are written out in turn.
   while (!text.empty()) {
-    const std::size_t length = text::Utf8CharacterLength(text);
-    if (length == 0 || text::ControlCode(text.substr(0, length))) {
+    const std::size_t length = Utf8CharacterLength(text);
+    if (length == 0 || ControlCode(text.substr(0, length))) {
       AppendEscaped(static_cast<std::uint8_t>(text.front()), printable);
       text.remove_prefix(1);
       continue;
@@ -48,4 +48,4 @@ std::string PrintableLines(std::string_view text) {
   return printable + Printable(text);
 }
 
-}  // namespace dos
+}  // namespace text

@@ -1,6 +1,6 @@
 // Sentences printed on the user's terminal: what could drive the terminal is written out.
 
-#include "platform/dos/printable.h"
+#include "platform/text/printable.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ struct Case {
 class PrintableOf : public testing::TestWithParam<Case> {};
 
 TEST_P(PrintableOf, EscapesWhatATerminalWouldObey) {
-  EXPECT_EQ(dos::Printable(GetParam().text), GetParam().printed);
+  EXPECT_EQ(text::Printable(GetParam().text), GetParam().printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +55,7 @@ TEST(PrintableLines, KeepsTheLinesAndWritesOutEveryOtherControl) {
       // A character cut by a newline is broken on both sides of it.
       {"cut \xc5\n\x82 after", "cut \\xc5\n\\x82 after"},
   };
-  for (const auto& c : cases) EXPECT_EQ(dos::PrintableLines(c.text), c.printed) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(text::PrintableLines(c.text), c.printed) << c.text;
 }
 
 }  // namespace

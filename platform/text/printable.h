@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+namespace text {
 
 // `text` with every control character written as \xHH: the C0 controls, DEL, the C1 controls
 // (U+0080 to U+009F) and every byte that is not part of a well-formed UTF-8 character, since a
@@ -17,4 +17,4 @@ std::string Printable(std::string_view text);
 // every other control is written out.
 std::string PrintableLines(std::string_view text);
 
-}  // namespace dos
+}  // namespace text
