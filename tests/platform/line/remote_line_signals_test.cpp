@@ -11,6 +11,7 @@
 
 #include "platform/line/remote_line.h"
 #include "tests/platform/line/line_poller.h"
+#include "tests/support/com_port_server.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/pyserial_rfc2217_server.h"
 #include "tests/support/remote_start.h"
@@ -89,6 +90,27 @@ TEST_F(PyserialLineTest, TheBreakReachesTheServerWhichTellsNothingOfItsLineState
   const line::LineErrorReading errors = line_->ReadLineErrors();
   EXPECT_EQ(errors.counts, std::nullopt);
   EXPECT_STREQ(errors.why, "the server has told nothing of its line's errors");
+}
+
+// A server that tells its line state, as a looped port whose receiver sees the break: the
+// break goes out as SET-CONTROL and comes back as a count.
+TEST(Rfc2217BreakTest, ABreakToldByTheServerIsCounted) {
+  const testing_support::ComPortServer server(9600);
+  auto line = OpenLine(server.Name());
+  ASSERT_NE(line, nullptr);
+  LinePoller poller(*line);
+  // It confirms the line-state mask, so its silence means no errors.
+  EXPECT_TRUE(poller.RunUntil([&] { return line->ReadLineErrors().counts.has_value(); },
+                              kPatience));
+  EXPECT_EQ(line->ReadLineErrors().counts, line::LineErrorCounts{});
+  line->Apply({.break_on = true});
+  EXPECT_TRUE(poller.RunUntil(
+      [&] { return line->ReadLineErrors().counts == line::LineErrorCounts{.brk = 1}; },
+      kPatience));
+  line->Apply({.break_on = false});
+  line->Send(0x55);
+  EXPECT_TRUE(poller.ReceiveAtLeast(1));
+  EXPECT_EQ(line->ReadLineErrors().counts, line::LineErrorCounts{.brk = 1});
 }
 
 class Ser2netLineTest : public testing::Test {
