@@ -26,8 +26,13 @@ LineErrorCounts CountsOf(const rfc2217::LineStateNotices& notices) {
           .brk = notices.break_detect};
 }
 
+// A server that confirms the mask, or tells of an error or a break, tells its line state. A
+// notice of nothing wrong shows no more than that the option is there: ser2net answers the
+// mask so, and tells nothing of its device's errors after.
 bool ToldLineState(const rfc2217::Answers& answers) {
-  return answers.line_state.notices > 0 || answers.line_state_mask.has_value();
+  const rfc2217::LineStateNotices& told = answers.line_state;
+  return answers.line_state_mask.has_value() ||
+         told.overrun + told.parity + told.framing + told.break_detect > 0;
 }
 
 void Add(LineErrorCounts& into, const LineErrorCounts& more) {

@@ -73,8 +73,8 @@ class ComPortClient {
   bool Echoed() const { return echoed_ && !negotiated_otherwise_; }
 
   // The errors and breaks NOTIFY-LINESTATE told of, over every connection so far; nullopt
-  // while no server has said anything of its line state (pyserial's never does), since one
-  // that never tells cannot be taken to have seen nothing.
+  // until a server has confirmed the line-state mask or told of one (pyserial's and ser2net's
+  // never do), since one that never tells cannot be taken to have seen nothing.
   std::optional<LineErrorCounts> LineErrors() const;
 
   // Where the modem inputs the server told stand against our last change of DTR or RTS: shown

@@ -346,8 +346,8 @@ TEST_F(ComPortClientTest, AChangeBeforeAgreementIsOwedUntilThePortStatesQuestion
 TEST_F(ComPortClientTest, LineErrorsAreWhatTheLineStateNoticesToldOverEveryConnection) {
   EXPECT_EQ(client_.LineErrors(), std::nullopt) << "nothing told, nothing known";
   Replies(kSer2netOpening);
-  Replies("ff fa 2c 6a 00 ff f0");  // ser2net's notice in answer to the mask
-  EXPECT_EQ(client_.LineErrors(), line::LineErrorCounts{});
+  Replies("ff fa 2c 6a 00 ff f0");  // ser2net's notice in answer to the mask, and all it tells
+  EXPECT_EQ(client_.LineErrors(), std::nullopt);
   Replies("ff fa 2c 6a 18 ff f0 ff fa 2c 6a 16 ff f0");  // framing and break; overrun and parity
   const line::LineErrorCounts first{.frame = 1, .parity = 1, .overrun = 1, .brk = 2};
   EXPECT_EQ(client_.LineErrors(), first);
@@ -357,6 +357,12 @@ TEST_F(ComPortClientTest, LineErrorsAreWhatTheLineStateNoticesToldOverEveryConne
   Replies("ff fd 2c ff fa 2c 6a 08 ff f0");
   EXPECT_EQ(client_.LineErrors(),
             (line::LineErrorCounts{.frame = 2, .parity = 1, .overrun = 1, .brk = 2}));
+}
+
+TEST_F(ComPortClientTest, AServerThatConfirmsTheLineStateMaskTellsNoErrorsBySilence) {
+  Replies(kSer2netOpening);
+  Replies("ff fa 2c 6e 1e ff f0");
+  EXPECT_EQ(client_.LineErrors(), line::LineErrorCounts{});
 }
 
 }  // namespace

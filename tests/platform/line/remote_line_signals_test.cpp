@@ -119,19 +119,20 @@ class Ser2netLineTest : public testing::Test {
   testing_support::Ser2netServer server_{pty_.SlavePath()};
 };
 
-// ser2net answers the line-state mask with a notice of nothing wrong, and tells a pty's modem
-// lines as all low, whatever the outputs: the inputs never move, and stand once it has had its
-// time to tell a change.
-TEST_F(Ser2netLineTest, TellsNoErrorsAndInputsThatStandStill) {
+// ser2net answers the line-state mask with a notice of nothing wrong and tells nothing of its
+// device's errors after, so it gives no counts; it tells a pty's modem lines as all low,
+// whatever the outputs: the inputs never move, and stand once it has had its time to tell a
+// change.
+TEST_F(Ser2netLineTest, TellsNoCountsAndInputsThatStandStill) {
   auto line = OpenLine(server_.Rfc2217Name());
   ASSERT_NE(line, nullptr);
-  LinePoller poller(*line);
-  EXPECT_TRUE(poller.RunUntil([&] { return line->ReadLineErrors().counts.has_value(); },
-                              kPatience));
-  EXPECT_EQ(line->ReadLineErrors().counts, line::LineErrorCounts{});
   line->Apply({.modem_control = ModemControl{.dtr = true, .rts = true}});
   EXPECT_TRUE(line->ModemStatusOwed());
   EXPECT_EQ(ShownStatus(*line), ModemStatus{});
+  // By now the notice that answers the mask has come, long before the inputs stood.
+  const line::LineErrorReading errors = line->ReadLineErrors();
+  EXPECT_EQ(errors.counts, std::nullopt);
+  EXPECT_STREQ(errors.why, "the server has told nothing of its line's errors");
 }
 
 TEST_F(Ser2netLineTest, ARawLineSaysWhyItHasNoModemLinesNorCounts) {
