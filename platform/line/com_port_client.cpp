@@ -35,14 +35,6 @@ bool ToldLineState(const rfc2217::Answers& answers) {
          told.overrun + told.parity + told.framing + told.break_detect > 0;
 }
 
-void Add(LineErrorCounts& into, const LineErrorCounts& more) {
-  into.frame += more.frame;
-  into.parity += more.parity;
-  into.overrun += more.overrun;
-  into.buffer_overrun += more.buffer_overrun;
-  into.brk += more.brk;
-}
-
 }  // namespace
 
 void ComPortClient::Connect(std::vector<std::uint8_t>& out) {
@@ -53,7 +45,7 @@ void ComPortClient::Connect(std::vector<std::uint8_t>& out) {
   spoke_telnet_ = false;
   echoed_ = false;
   negotiated_otherwise_ = false;
-  Add(earlier_errors_, CountsOf(answers_.line_state));
+  earlier_errors_ += CountsOf(answers_.line_state);
   line_state_told_before_ = line_state_told_before_ || ToldLineState(answers_);
   answers_ = {};
   speed_answers_owed_ = 0;
@@ -120,7 +112,7 @@ void ComPortClient::TakeInputsAsShown() {
 std::optional<LineErrorCounts> ComPortClient::LineErrors() const {
   if (!line_state_told_before_ && !ToldLineState(answers_)) return std::nullopt;
   LineErrorCounts counts = earlier_errors_;
-  Add(counts, CountsOf(answers_.line_state));
+  counts += CountsOf(answers_.line_state);
   return counts;
 }
 

@@ -41,6 +41,16 @@ struct LineErrorCounts {
   std::uint32_t buffer_overrun = 0;  // the host's buffer was full
   std::uint32_t brk = 0;             // breaks received
   friend bool operator==(const LineErrorCounts&, const LineErrorCounts&) = default;
+  // Counts of the same line added up: of one reading and another, or of one connection and
+  // the next.
+  LineErrorCounts& operator+=(const LineErrorCounts& more) {
+    frame += more.frame;
+    parity += more.parity;
+    overrun += more.overrun;
+    buffer_overrun += more.buffer_overrun;
+    brk += more.brk;
+    return *this;
+  }
 };
 
 // What a line says of its counts: the counts, or why it has none (a pty counts nothing).

@@ -29,14 +29,6 @@ bool ParityBit(std::uint8_t data, Parity parity) {
   return false;
 }
 
-void Add(LineErrorCounts& into, const LineErrorCounts& more) {
-  into.frame += more.frame;
-  into.parity += more.parity;
-  into.overrun += more.overrun;
-  into.buffer_overrun += more.buffer_overrun;
-  into.brk += more.brk;
-}
-
 }  // namespace
 
 std::optional<BrokenCharacter> CharacterOfSpace(Clock::duration held,
@@ -136,7 +128,7 @@ std::size_t LoopbackPlug::Receive(std::span<std::uint8_t> into) {
 
 void LoopbackPlug::CountArrived(Clock::time_point now) {
   while (counted_ < wire_.size() && wire_[counted_].due <= now) {
-    Add(counts_, wire_[counted_].errors);
+    counts_ += wire_[counted_].errors;
     ++counted_;
   }
 }

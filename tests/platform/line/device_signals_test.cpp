@@ -101,14 +101,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "the device did not give its modem lines"}),
     [](const testing::TestParamInfo<ModemCase>& param) { return std::string(param.param.name); });
 
-TEST(DeviceSignals, AwayTheDeviceHasNoModemLines) {
+// A device that went before it ever counted: neither modem lines nor counts while it is away.
+TEST(DeviceSignals, AwayTheDeviceHasNeitherModemLinesNorCounts) {
   FakeControl control;
   control.modem_bits = TIOCM_CTS;
+  control.counters_error = ENOTTY;
   DeviceSignals signals;
   signals.Attach(control, false);
   signals.Detach();
   EXPECT_EQ(signals.ReadModemStatus(), std::nullopt);
   EXPECT_EQ(Why(signals.NoModemStatusWhy()), "the device is not there now");
+  EXPECT_EQ(Why(signals.ReadLineErrors().why), "the device is not there now");
 }
 
 TEST(DeviceSignals, SetsTheOutputsWithoutTouchingOtherBitsAndTheBreak) {
@@ -227,14 +230,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NoCountsCase>& param) {
       return std::string(param.param.name);
     });
-
-TEST(DeviceSignals, ADeviceAwayBeforeItCountedHasNoCounts) {
-  FakeControl control;
-  control.counters_error = ENOTTY;
-  DeviceSignals signals;
-  signals.Attach(control, true);
-  signals.Detach();
-  EXPECT_EQ(Why(signals.ReadLineErrors().why), "the device is not there now");
-}
 
 }  // namespace
