@@ -115,7 +115,7 @@ class ComPortClient {
   LineErrorCounts earlier_errors_;
   bool line_state_told_before_ = false;
   Inputs inputs_ = Inputs::kAnswerOwed;
-  int inputs_answers_left_ = 0;         // SET-BAUDRATE answers until the inputs' one
+  int inputs_answers_left_ = 0;          // SET-BAUDRATE answers until the inputs' one
   std::uint32_t notices_at_answer_ = 0;  // modem-state notices when that came
 
   PortState state_;

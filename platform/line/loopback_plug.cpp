@@ -74,8 +74,8 @@ void LoopbackPlug::Apply(const PortState& state) {
 // it; a break that ends sooner makes of it what the receiver saw.
 void LoopbackPlug::StartBreak(Clock::time_point now) {
   const Clock::time_point start = std::max(now, wire_free_);
-  break_ = Break{.start = start, .due = start + character_time_,
-                 .queued = wire_.size() < kBytesInFlight};
+  break_ = Break{
+      .start = start, .due = start + character_time_, .queued = wire_.size() < kBytesInFlight};
   if (break_->queued) wire_.push_back({.byte = 0, .due = break_->due, .errors = {.brk = 1}});
 }
 

@@ -68,7 +68,7 @@ class LoopbackPlug final : public Line {
   std::deque<InFlight> wire_;
   std::size_t counted_ = 0;        // bytes at the front of wire_ whose errors are counted
   Clock::time_point wire_free_{};  // when the last character sent has left the wire
-  std::optional<Break> break_;  // while one holds the wire
+  std::optional<Break> break_;     // while one holds the wire
   LineErrorCounts counts_;
   PortState state_;
 };
@@ -82,7 +82,6 @@ struct BrokenCharacter {
   LineErrorCounts errors;
   friend bool operator==(const BrokenCharacter&, const BrokenCharacter&) = default;
 };
-std::optional<BrokenCharacter> CharacterOfSpace(Clock::duration held,
-                                                const LineSettings& settings);
+std::optional<BrokenCharacter> CharacterOfSpace(Clock::duration held, const LineSettings& settings);
 
 }  // namespace line

@@ -27,14 +27,15 @@ constexpr const char* kSer2netOpening =
 constexpr const char* kOurOffers = "ff fb 00 ff fd 00 ff fb 03 ff fd 03 ff fb 2c";
 // SET-MODEMSTATE-MASK for every bit (0xFF doubled) and SET-LINESTATE-MASK for the errors and
 // the break, ahead of every port state.
-#define MASKS "ff fa 2c 0b ff ff ff f0 ff fa 2c 0a 1e ff f0 "
+const std::string kMasks = "ff fa 2c 0b ff ff ff f0 ff fa 2c 0a 1e ff f0 ";
 // The port state at 9600 8N1 with no flow control and break off: the masks, SET-BAUDRATE,
 // SET-DATASIZE, SET-PARITY, SET-STOPSIZE, SET-CONTROL.
-constexpr const char* kDefaultPortState = MASKS
+const std::string kDefaultPortState =
+    kMasks +
     "ff fa 2c 01 00 00 25 80 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
     "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 06 ff f0";
 // The question for the speed that goes behind every change of DTR and RTS.
-#define SPEED_QUESTION "ff fa 2c 01 00 00 00 00 ff f0"
+const std::string kSpeedQuestion = "ff fa 2c 01 00 00 00 00 ff f0";
 
 class ComPortClientTest : public testing::Test {
  protected:
@@ -64,7 +65,7 @@ class ComPortClientTest : public testing::Test {
 };
 
 TEST_F(ComPortClientTest, Ser2netOpeningIsAnsweredByRefusingEchoAndSendingThePortState) {
-  EXPECT_EQ(Replies(kSer2netOpening), std::string("ff fe 01 ") + kDefaultPortState);
+  EXPECT_EQ(Replies(kSer2netOpening), "ff fe 01 " + kDefaultPortState);
   EXPECT_EQ(client_.ComPortState(), ComPortClient::ComPort::kAgreed);
   EXPECT_FALSE(client_.Live());
 }
@@ -156,19 +157,17 @@ TEST_P(ComPortTelnetHeardTest, TellsATelnetServerFromOurOwnOffersSentBack) {
   EXPECT_EQ(client_.Echoed(), GetParam().echoed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ComPortTelnetHeardTest,
-                         testing::Values(TelnetHeardCase{"Ser2net", kSer2netOpening, true, false},
-                                         // pyserial's offers COM-PORT-OPTION as well
-                                         TelnetHeardCase{"Pyserial",
-                                                         "ff fb 01 ff fb 03 ff fd 00 ff fb 2c",
-                                                         true, false},
-                                         TelnetHeardCase{"PlainData", "55 55 0d 0a", false, false},
-                                         TelnetHeardCase{"Nothing", "", false, false},
-                                         TelnetHeardCase{"OurOffersLoopedBack", kOurOffers, false,
-                                                         true}),
-                         [](const testing::TestParamInfo<TelnetHeardCase>& param) {
-                           return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ComPortTelnetHeardTest,
+    testing::Values(TelnetHeardCase{"Ser2net", kSer2netOpening, true, false},
+                    // pyserial's offers COM-PORT-OPTION as well
+                    TelnetHeardCase{"Pyserial", "ff fb 01 ff fb 03 ff fd 00 ff fb 2c", true, false},
+                    TelnetHeardCase{"PlainData", "55 55 0d 0a", false, false},
+                    TelnetHeardCase{"Nothing", "", false, false},
+                    TelnetHeardCase{"OurOffersLoopedBack", kOurOffers, false, true}),
+    [](const testing::TestParamInfo<TelnetHeardCase>& param) {
+      return std::string(param.param.name);
+    });
 
 struct NegotiationCase {
   const char* name;
@@ -264,8 +263,8 @@ TEST_F(ComPortClientTest, ControlsAreSentOnEveryChangeOnceAgreed) {
   client_.Apply(state, out_);
   state.break_on = false;
   client_.Apply(state, out_);
-  EXPECT_EQ(Sent(), "ff fa 2c 05 09 ff f0 ff fa 2c 05 0b ff f0 " SPEED_QUESTION
-                    " ff fa 2c 05 06 ff f0");
+  EXPECT_EQ(Sent(), "ff fa 2c 05 09 ff f0 ff fa 2c 05 0b ff f0 " + kSpeedQuestion +
+                        " ff fa 2c 05 06 ff f0");
 }
 
 TEST_F(ComPortClientTest, PortStateSentOnAgreementHoldsWhatWasSetBefore) {
@@ -274,10 +273,11 @@ TEST_F(ComPortClientTest, PortStateSentOnAgreementHoldsWhatWasSetBefore) {
                  .break_on = true},
                 out_);
   EXPECT_EQ(Replies("ff fd 2c"),
-            MASKS
-            "ff fa 2c 01 00 00 4b 00 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
-            "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 08 ff f0 ff fa 2c 05 0b ff f0 "
-            SPEED_QUESTION " ff fa 2c 05 05 ff f0");
+            kMasks +
+                "ff fa 2c 01 00 00 4b 00 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
+                "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 08 ff f0 "
+                "ff fa 2c 05 0b ff f0 " +
+                kSpeedQuestion + " ff fa 2c 05 05 ff f0");
 }
 
 TEST_F(ComPortClientTest, ReconnectStartsOverAndSendsThePortStateAgain) {
@@ -293,9 +293,9 @@ TEST_F(ComPortClientTest, ReconnectStartsOverAndSendsThePortStateAgain) {
   EXPECT_EQ(client_.Answers().modem_status, std::nullopt);
   EXPECT_EQ(client_.ComPortState(), ComPortClient::ComPort::kOffered);
   EXPECT_EQ(Replies("ff fd 2c 41"),
-            MASKS
-            "ff fa 2c 01 00 00 25 80 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
-            "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 05 ff f0");
+            kMasks +
+                "ff fa 2c 01 00 00 25 80 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
+                "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 05 ff f0");
   EXPECT_EQ(ToHex(data_), "41");  // the old connection's half command is gone
 }
 

@@ -125,11 +125,10 @@ TEST(DeviceSignals, SetsTheOutputsWithoutTouchingOtherBitsAndTheBreak) {
   signals.SetBreak(true);
   signals.SetBreak(false);
   using Change = FakeControl::Change;
-  EXPECT_EQ(control.changes,
-            (std::vector<Change>{{TIOCM_DTR, TIOCM_RTS},
-                                 {TIOCM_RTS, TIOCM_DTR},
-                                 {TIOCM_DTR | TIOCM_RTS, 0},
-                                 {0, TIOCM_DTR | TIOCM_RTS}}));
+  EXPECT_EQ(control.changes, (std::vector<Change>{{TIOCM_DTR, TIOCM_RTS},
+                                                  {TIOCM_RTS, TIOCM_DTR},
+                                                  {TIOCM_DTR | TIOCM_RTS, 0},
+                                                  {0, TIOCM_DTR | TIOCM_RTS}}));
   EXPECT_EQ(control.breaks, (std::vector<bool>{true, false}));
   signals.Detach();
   signals.SetModemLines({.dtr = true, .rts = true});
@@ -142,7 +141,7 @@ TEST(DeviceSignals, SetsTheOutputsWithoutTouchingOtherBitsAndTheBreak) {
 // the device gone.
 struct CountStep {
   enum class Kind { kOpen, kRead, kGone } kind;
-  serial_icounter_struct driver;  // what the driver's counters stand at now
+  serial_icounter_struct driver;          // what the driver's counters stand at now
   std::optional<LineErrorCounts> counts;  // what the line reads then
 };
 
@@ -220,15 +219,15 @@ TEST_P(DeviceWithoutCounts, SaysWhy) {
   EXPECT_EQ(Why(reading.why), GetParam().why);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, DeviceWithoutCounts,
-    testing::Values(NoCountsCase{"APty", ENOTTY, true, "a pty counts no errors"},
-                    NoCountsCase{"ADriverWithout", EINVAL, false,
-                                 "the device's driver counts no errors"},
-                    NoCountsCase{"ADeviceThatFails", EIO, false,
-                                 "the device did not give its counts"}),
-    [](const testing::TestParamInfo<NoCountsCase>& param) {
-      return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Answers, DeviceWithoutCounts,
+                         testing::Values(NoCountsCase{"APty", ENOTTY, true,
+                                                      "a pty counts no errors"},
+                                         NoCountsCase{"ADriverWithout", EINVAL, false,
+                                                      "the device's driver counts no errors"},
+                                         NoCountsCase{"ADeviceThatFails", EIO, false,
+                                                      "the device did not give its counts"}),
+                         [](const testing::TestParamInfo<NoCountsCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

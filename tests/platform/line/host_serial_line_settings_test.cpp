@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct DeviceFramingCase {
   const char* name;
   LineSettings settings;
-  bool arbitrary;            // the speed through termios2
-  tcflag_t parity_kind;      // PARODD and CMSPAR, which a pty keeps
+  bool arbitrary;        // the speed through termios2
+  tcflag_t parity_kind;  // PARODD and CMSPAR, which a pty keeps
   bool two_stop_bits;
 };
 
@@ -126,23 +126,29 @@ TEST_P(HostSerialLineFraming, ReachesTheDeviceAsFarAsAPtyHoldsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Framings, HostSerialLineFraming,
     ::testing::Values(
-        DeviceFramingCase{"At9600EightNoneTwo", {.bits_per_second = 9600, .stop_bits = 2}, false,
-                          0, true},
+        DeviceFramingCase{
+            "At9600EightNoneTwo", {.bits_per_second = 9600, .stop_bits = 2}, false, 0, true},
         DeviceFramingCase{"At115200SevenEvenOne",
                           {.bits_per_second = 115200, .data_bits = 7, .parity = Parity::kEven},
-                          false, 0, false},
-        DeviceFramingCase{"At1000000EightOddOne",
-                          {.bits_per_second = 1'000'000, .parity = Parity::kOdd}, false, PARODD,
+                          false,
+                          0,
                           false},
-        DeviceFramingCase{"At31250SixMarkTwo",
-                          {.bits_per_second = 31250,
-                           .data_bits = 6,
-                           .parity = Parity::kMark,
-                           .stop_bits = 2},
-                          true, PARODD | CMSPAR, true},
+        DeviceFramingCase{"At1000000EightOddOne",
+                          {.bits_per_second = 1'000'000, .parity = Parity::kOdd},
+                          false,
+                          PARODD,
+                          false},
+        DeviceFramingCase{
+            "At31250SixMarkTwo",
+            {.bits_per_second = 31250, .data_bits = 6, .parity = Parity::kMark, .stop_bits = 2},
+            true,
+            PARODD | CMSPAR,
+            true},
         DeviceFramingCase{"At250000FiveSpaceOne",
                           {.bits_per_second = 250000, .data_bits = 5, .parity = Parity::kSpace},
-                          true, CMSPAR, false}),
+                          true,
+                          CMSPAR,
+                          false}),
     [](const ::testing::TestParamInfo<DeviceFramingCase>& param) {
       return std::string(param.param.name);
     });

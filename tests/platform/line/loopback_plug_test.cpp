@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
-#include <chrono>
 #include <vector>
 
 namespace {
@@ -194,8 +194,8 @@ struct BreakCase {
   LineSettings settings;
 };
 
-class LoopbackPlugBreak : public LoopbackPlugTest, public ::testing::WithParamInterface<BreakCase> {
-};
+class LoopbackPlugBreak : public LoopbackPlugTest,
+                          public ::testing::WithParamInterface<BreakCase> {};
 
 // A break of 250 ms, the length the line check sends, at speeds and framings far apart.
 TEST_P(LoopbackPlugBreak, ComesBackAsOneNullCountedAsABreak) {
@@ -218,14 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
     Framings, LoopbackPlugBreak,
     ::testing::Values(
         BreakCase{"At9600EightNoneOne", {.bits_per_second = 9600}},
-        BreakCase{"At115200SevenEvenTwo",
-                  {.bits_per_second = 115200, .data_bits = 7, .parity = Parity::kEven,
-                   .stop_bits = 2}},
+        BreakCase{
+            "At115200SevenEvenTwo",
+            {.bits_per_second = 115200, .data_bits = 7, .parity = Parity::kEven, .stop_bits = 2}},
         BreakCase{"At1000000FiveMarkOne",
                   {.bits_per_second = 1'000'000, .data_bits = 5, .parity = Parity::kMark}},
-        BreakCase{"At50SixSpaceTwo",  // 10 bits: 200 ms
-                  {.bits_per_second = 50, .data_bits = 6, .parity = Parity::kSpace,
-                   .stop_bits = 2}}),
+        BreakCase{
+            "At50SixSpaceTwo",  // 10 bits: 200 ms
+            {.bits_per_second = 50, .data_bits = 6, .parity = Parity::kSpace, .stop_bits = 2}}),
     [](const ::testing::TestParamInfo<BreakCase>& param) { return std::string(param.param.name); });
 
 struct SpaceCase {
@@ -258,8 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpaceCase{"TheStartBitAlone", k8N1, 1, line::BrokenCharacter{.byte = 0xFF, .errors = {}}},
         SpaceCase{"TwoDataBits", k8N1, 3, line::BrokenCharacter{.byte = 0xFC, .errors = {}}},
         SpaceCase{"AllDataBitsButNotTheStopBit", k8N1, 9.2, line::BrokenCharacter{}},
-        SpaceCase{"TheStopBitAsWell", k8N1, 9.6,
-                  line::BrokenCharacter{.errors = {.frame = 1}}},
+        SpaceCase{"TheStopBitAsWell", k8N1, 9.6, line::BrokenCharacter{.errors = {.frame = 1}}},
         SpaceCase{"TheWholeCharacter", k8N1, 10, line::BrokenCharacter{.errors = {.brk = 1}}},
         SpaceCase{"EvenParityOfNothingIsSpace", k7E1, 8.6, line::BrokenCharacter{}},
         SpaceCase{"OddParityOfNothingIsMark", k7O1, 8.6,

@@ -57,9 +57,9 @@ struct WiringStep {
 TEST_F(PyserialLineTest, CtsFollowsRtsDsrFollowsDtrAndDcdStaysOn) {
   ASSERT_NE(line_, nullptr);
   PortState state;
-  for (const WiringStep step : {WiringStep{true, true}, WiringStep{false, true},
-                                WiringStep{true, true}, WiringStep{true, false},
-                                WiringStep{true, true}}) {
+  for (const WiringStep step :
+       {WiringStep{true, true}, WiringStep{false, true}, WiringStep{true, true},
+        WiringStep{true, false}, WiringStep{true, true}}) {
     state.modem_control = ModemControl{.dtr = step.dtr, .rts = step.rts};
     line_->Apply(state);
     // Whatever came before the change is no answer to it.
@@ -100,13 +100,12 @@ TEST(Rfc2217BreakTest, ABreakToldByTheServerIsCounted) {
   ASSERT_NE(line, nullptr);
   LinePoller poller(*line);
   // It confirms the line-state mask, so its silence means no errors.
-  EXPECT_TRUE(poller.RunUntil([&] { return line->ReadLineErrors().counts.has_value(); },
-                              kPatience));
+  EXPECT_TRUE(
+      poller.RunUntil([&] { return line->ReadLineErrors().counts.has_value(); }, kPatience));
   EXPECT_EQ(line->ReadLineErrors().counts, line::LineErrorCounts{});
   line->Apply({.break_on = true});
   EXPECT_TRUE(poller.RunUntil(
-      [&] { return line->ReadLineErrors().counts == line::LineErrorCounts{.brk = 1}; },
-      kPatience));
+      [&] { return line->ReadLineErrors().counts == line::LineErrorCounts{.brk = 1}; }, kPatience));
   line->Apply({.break_on = false});
   line->Send(0x55);
   EXPECT_TRUE(poller.ReceiveAtLeast(1));

@@ -132,23 +132,24 @@ TEST_P(Rfc2217FramingOnThePty, ShowsTheSpeedAndFramingAsked) {
 INSTANTIATE_TEST_SUITE_P(
     Framings, Rfc2217FramingOnThePty,
     testing::Values(
-        Ser2netFramingCase{"At1200SevenEvenTwo",
-                           {.bits_per_second = 1200,
-                            .data_bits = 7,
-                            .parity = Parity::kEven,
-                            .stop_bits = 2},
-                           0, true},
+        Ser2netFramingCase{
+            "At1200SevenEvenTwo",
+            {.bits_per_second = 1200, .data_bits = 7, .parity = Parity::kEven, .stop_bits = 2},
+            0,
+            true},
         Ser2netFramingCase{"At115200EightOddOne",
-                           {.bits_per_second = 115200, .parity = Parity::kOdd}, PARODD, false},
-        Ser2netFramingCase{"At57600SixMarkTwo",
-                           {.bits_per_second = 57600,
-                            .data_bits = 6,
-                            .parity = Parity::kMark,
-                            .stop_bits = 2},
-                           PARODD | CMSPAR, true},
+                           {.bits_per_second = 115200, .parity = Parity::kOdd},
+                           PARODD,
+                           false},
+        Ser2netFramingCase{
+            "At57600SixMarkTwo",
+            {.bits_per_second = 57600, .data_bits = 6, .parity = Parity::kMark, .stop_bits = 2},
+            PARODD | CMSPAR,
+            true},
         Ser2netFramingCase{"At230400FiveSpaceOne",
                            {.bits_per_second = 230400, .data_bits = 5, .parity = Parity::kSpace},
-                           CMSPAR, false}),
+                           CMSPAR,
+                           false}),
     [](const testing::TestParamInfo<Ser2netFramingCase>& param) {
       return std::string(param.param.name);
     });
