@@ -9,26 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
-#include <memory>
 #include <optional>
 #include <string_view>
+
+#include "platform/line/process_list.h"
 
 namespace line {
 
 namespace {
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
-using Directory = std::unique_ptr<DIR, DirectoryCloser>;
-
-std::optional<int> ProcessNumber(std::string_view name) {
-  int pid = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-  if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
-  return pid;
-}
 
 // A process that ended while we looked has nothing open; one we may not look into might.
 bool Vanished(int error) { return error == ENOENT || error == ESRCH; }
@@ -77,23 +65,16 @@ std::optional<bool> HasOpen(const std::string& process_directory, dev_t device, 
 
 DeviceHolders ProcessesWithDeviceOpen(dev_t device, const std::string& proc_root) {
   DeviceHolders holders;
-  const Directory processes(opendir(proc_root.c_str()));
-  if (!processes) {
-    holders.all_seen = false;
-    return holders;
-  }
-  while (const dirent* entry = readdir(processes.get())) {
-    const auto pid = ProcessNumber(entry->d_name);
-    if (!pid) continue;
-    const std::string process_directory = proc_root + "/" + entry->d_name;
+  holders.all_seen = ForEachProcess(proc_root, [&](int pid, std::string_view name) {
+    const std::string process_directory = proc_root + "/" + std::string(name);
     bool vanished = false;
     const auto has_open = HasOpen(process_directory, device, vanished);
     if (!has_open) {
       holders.all_seen = holders.all_seen && vanished;
     } else if (*has_open) {
-      holders.processes.push_back({*pid, CommandOf(process_directory)});
+      holders.processes.push_back({pid, CommandOf(process_directory)});
     }
-  }
+  });
   std::sort(holders.processes.begin(), holders.processes.end(),
             [](const DeviceHolder& a, const DeviceHolder& b) { return a.pid < b.pid; });
   return holders;
