@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/e2e/terminal_modes.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/screen_text.h"
 
@@ -141,12 +142,8 @@ TEST(Probe, AltXEndsNothing) {
 // tmux reads the pane in its own time: the program's last bytes may still be on their way when
 // its shell has recorded the end.
 bool CursorShows(const ProgramUnderTest& program) {
-  const auto give_up = std::chrono::steady_clock::now() + testing_support::kScreenTimeout;
-  while (!program.terminal->CursorVisible()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
+  return testing_support::PollUntil([&] { return program.terminal->CursorVisible(); },
+                                    testing_support::kScreenTimeout, 20ms);
 }
 
 struct Ending {

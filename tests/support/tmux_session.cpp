@@ -1,3 +1,4 @@
+#include "tests/support/poll_until.h"
 #include "tests/support/tmux_session.h"
 
 #include <unistd.h>
@@ -6,7 +7,6 @@
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 namespace testing_support {
 
@@ -93,13 +93,15 @@ std::string TmuxSession::PaneTty() const {
 std::optional<ScreenCapture> TmuxSession::WaitFor(
     const std::function<bool(const ScreenCapture&)>& ready,
     std::chrono::milliseconds timeout) const {
-  const auto give_up = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    ScreenCapture capture = Capture();
-    if (ready(capture)) return capture;
-    if (std::chrono::steady_clock::now() > give_up) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  std::optional<ScreenCapture> capture;
+  const bool shown = PollUntil(
+      [&] {
+        capture = Capture();
+        return ready(*capture);
+      },
+      timeout, std::chrono::milliseconds(20));
+  if (!shown) return std::nullopt;
+  return capture;
 }
 
 bool TmuxSession::WaitForText(const std::string& utf8, std::chrono::milliseconds timeout) const {
@@ -121,12 +123,7 @@ bool TmuxSession::PaneDead() const {
 }
 
 bool TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
-  const auto give_up = std::chrono::steady_clock::now() + timeout;
-  while (!PaneDead()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return PollUntil([&] { return PaneDead(); }, timeout, std::chrono::milliseconds(20));
 }
 
 }  // namespace testing_support
