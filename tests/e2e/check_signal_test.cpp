@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/ending.h"
 #include "tests/support/far_end.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/temp_dir.h"
@@ -25,12 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::FarEnd;
 
-struct Ending {
-  const char* name;
-  int signal_number;
-};
-
-void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+using testing_support::Ending;
 
 // The check run with --passes=0 on `far_end` until `signal_number` is sent, once 20 probes
 // have come; its exit status as waitpid() gives it, and what it wrote to standard output and
@@ -106,6 +102,6 @@ INSTANTIATE_TEST_SUITE_P(Check, CheckEndedBySignal,
                                          Ending{"HangUp", SIGHUP}, Ending{"Quit", SIGQUIT},
                                          Ending{"BrokenPipe", SIGPIPE},
                                          Ending{"UserSignal", SIGUSR1}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         testing_support::EndingName);
 
 }  // namespace

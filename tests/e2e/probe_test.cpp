@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/e2e/terminal_modes.h"
+#include "tests/support/ending.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/screen_text.h"
@@ -146,12 +147,7 @@ bool CursorShows(const ProgramUnderTest& program) {
                                     testing_support::kScreenTimeout, 20ms);
 }
 
-struct Ending {
-  const char* name;
-  int signal_number;
-};
-
-void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+using testing_support::Ending;
 
 class EndingSignal : public testing::TestWithParam<Ending> {};
 
@@ -188,13 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"Xcpu", SIGXCPU}, Ending{"Xfsz", SIGXFSZ}, Ending{"Io", SIGIO},
                     Ending{"Pwr", SIGPWR}, Ending{"Sys", SIGSYS}, Ending{"Stkflt", SIGSTKFLT},
                     Ending{"RtMin", SIGRTMIN}, Ending{"RtMax", SIGRTMAX}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing_support::EndingName);
 
 // Sent with kill, a crash signal runs the very handler a real fault would.
 INSTANTIATE_TEST_SUITE_P(Crashes, EndingSignal,
                          testing::Values(Ending{"Segv", SIGSEGV}, Ending{"Bus", SIGBUS},
                                          Ending{"Fpe", SIGFPE}, Ending{"Ill", SIGILL},
                                          Ending{"Abrt", SIGABRT}, Ending{"Trap", SIGTRAP}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         testing_support::EndingName);
 
 }  // namespace
