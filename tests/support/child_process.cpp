@@ -54,6 +54,27 @@ std::string ProgramPath(const std::string& name) {
   return name;
 }
 
+// In the forked child, which becomes the session leader in the terminal's foreground: the
+// program goes on in a child of its own, in a group of its own; only that child returns.
+void RunInBackground(int report) {
+  const pid_t program = fork();
+  if (program < 0) _exit(126);
+  if (program == 0) {
+    setpgid(0, 0);
+    return;
+  }
+  close(report);  // the program's copy tells of its exec
+  setpgid(program, program);
+  int status = 0;
+  if (waitpid(program, &status, WUNTRACED) != program) _exit(126);
+  if (WIFSTOPPED(status)) {
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    _exit(128 + WSTOPSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 // Runs in the forked child of a threaded process: system calls only, nothing that allocates.
 [[noreturn]] void BecomeChild(const Launch& launch, const char* program, char* const* argv,
                               char* const* environment, int report) {
@@ -68,7 +89,10 @@ std::string ProgramPath(const std::string& name) {
   dup2(output, STDOUT_FILENO);
   dup2(error, STDERR_FILENO);
   if (launch.output_closed) close(STDOUT_FILENO);
-  if (launch.controlling_terminal) ioctl(STDIN_FILENO, TIOCSCTTY, 0);
+  if (launch.controlling_terminal) {
+    ioctl(launch.terminal >= 0 ? launch.terminal : STDIN_FILENO, TIOCSCTTY, 0);
+  }
+  if (launch.background_job) RunInBackground(report);
   if (launch.only_standard_descriptors) {
     // The report pipe stays: it is closed by the exec, or written to if the exec fails.
     dup2(report, 3);

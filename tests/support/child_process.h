@@ -23,6 +23,13 @@ struct Launch {
   int error = -1;                     // becomes 2 when given
   // False: the child stays in the starter's session and process group, as a shell's command.
   bool own_session = true;
+  // With controlling_terminal: the terminal to take, where it is not `input`.
+  int terminal = -1;
+  // A job of its session's in the background, as a shell's `&` runs it: a session leader that
+  // keeps the terminal's foreground runs the program in a process group of its own and ends as
+  // it did. A program that stops would hold what it took until somebody continued it: it is
+  // killed, and the leader exits with 128 + the stop signal.
+  bool background_job = false;
   bool output_closed = false;  // descriptor 1 closed, as `>&-` leaves it
   // Nothing of the starter's but descriptors 0 to 2 (a pty master, a socket) is kept alive by
   // the child, whether or not it was opened close-on-exec.
@@ -49,7 +56,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return pid_; }  // a background job's: its session leader's
   // The moment just before exec, read by the child itself on CLOCK_MONOTONIC, which Clock reads.
   Clock::time_point ExecTime() const { return exec_time_; }
 
