@@ -1,10 +1,11 @@
-#include "tests/support/poll_until.h"
 #include "tests/support/program_under_test.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/poll_until.h"
 
 namespace testing_support {
 

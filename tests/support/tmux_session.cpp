@@ -1,29 +1,51 @@
-#include "tests/support/poll_until.h"
 #include "tests/support/tmux_session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+
+#include "tests/support/child_process.h"
+#include "tests/support/poll_until.h"
 
 namespace testing_support {
 
 namespace {
 std::atomic<int> session_counter{0};
+// A command that has closed its output and still runs is a fault of the test's machine.
+constexpr auto kCommandPatience = std::chrono::seconds(30);
 }  // namespace
 
 std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
-  std::array<char, 4096> buffer;
-  std::size_t count;
-  while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.append(buffer.data(), count);
-  pclose(pipe);
-  return output;
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed: " + command);
+  std::string text;
+  {
+    ChildProcess shell({.argv = {"/bin/sh", "-c", command},
+                        .environment = EnvironmentWith({}),
+                        .input = STDIN_FILENO,
+                        .output = output[1],
+                        .error = STDERR_FILENO,
+                        .own_session = false});
+    close(output[1]);
+    std::array<char, 4096> buffer;
+    for (;;) {
+      const ssize_t count = read(output[0], buffer.data(), buffer.size());
+      if (count > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    close(output[0]);
+    shell.WaitOrKill(kCommandPatience);
+  }
+  return text;
 }
 
 std::string ShellQuote(const std::string& text) {
