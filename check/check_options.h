@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "check/probe_timing.h"
-#include "platform/dos/command_line.h"
+#include "platform/dos/start/command_line.h"
 #include "platform/result.h"
 
 namespace check {
