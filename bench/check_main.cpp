@@ -35,7 +35,8 @@ constexpr const char* kUsage =
     "usage: prostokat_check_bench [--passes N] [--lines N] [--starts N] [--spin-far-end]\n"
     "                             [--quick] [--program PATH] [--lab-lines LIST] [--lab-only]\n"
     "                             [--no-lab] [--no-remote] [--far-end-threads N]\n"
-    "                             [--loop-lines-per-thread N] [--start-timeout S]\n"
+    "                             [--loop-lines-per-thread N] [--check-threads N]\n"
+    "                             [--start-timeout S]\n"
     "                             [--refusals-only]\n"
     "  --passes N      periods measured per steady window (default 1500)\n"
     "  --lines N       echoing ptys probed at once in the many-line run (default 32)\n"
@@ -53,6 +54,8 @@ constexpr const char* kUsage =
     "                            128 lines, at most 8; spinning, at most a sixth of the\n"
     "                            processors)\n"
     "  --loop-lines-per-thread N lines each thread of the least loop takes (default 512)\n"
+    "  --check-threads N         the check's --threads=N in the lab runs (default: its own\n"
+    "                            choice)\n"
     "  --start-timeout S         seconds a lab run's check has to probe every line (default 120)\n"
     "  --refusals-only           only the refusals of 250 to 10000 absent names\n";
 
@@ -127,6 +130,8 @@ CheckSettings ParseSettings(int argc, char** argv) {
       if (settings.lab_settings.loop_lines_per_thread < 1) {
         throw std::invalid_argument("--loop-lines-per-thread needs a number above 0");
       }
+    } else if (option == "--check-threads") {
+      settings.lab_settings.check_threads = std::stoul(ValueOf(option, i, argc, argv));
     } else if (option == "--start-timeout") {
       settings.lab_settings.start_timeout =
           std::chrono::seconds(std::stoul(ValueOf(option, i, argc, argv)));

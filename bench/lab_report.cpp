@@ -54,6 +54,16 @@ std::string Cpu(const ProberFigures& prober) {
   return prober.cpu_percent ? Format("%.1f %%", *prober.cpu_percent) : "–";
 }
 
+std::string Wakeups(const ProberFigures& prober) {
+  return prober.wakeups_per_second ? Format("%.0f", *prober.wakeups_per_second) : "–";
+}
+
+// The check's threads: the calling thread alone, or it and the threads it deals its lines to.
+std::string CheckName(const ProberFigures& check) {
+  if (!check.process_threads || *check.process_threads <= 1) return "check, 1 thr";
+  return "check, " + std::to_string(*check.process_threads - 1) + " thr + main";
+}
+
 std::string FarEnds(const ProberFigures& prober) {
   return std::to_string(prober.far_end_threads) + " thr, " +
          Format("%.1f %%", prober.far_end_cpu_percent);
@@ -100,8 +110,8 @@ std::string NotMeasured(const ProberFigures& prober) {
 void PrintLabTable(std::ostream& out, const std::vector<LabRow>& rows) {
   ColumnTable table({"lines", "prober", "first probe / all lines", "not Sending",
                      "period median / p99 / max", "round trip median", "far ends give",
-                     "CPU of a core", "check ÷ loop", "VmHWM per line (+ above 1 line)",
-                     "far ends: threads, CPU"});
+                     "CPU of a core", "check ÷ loop", "wake-ups /s",
+                     "VmHWM per line (+ above 1 line)", "far ends: threads, CPU"});
   std::vector<std::string> notes;
   const auto check_one = OneLinePeak(rows, true);
   const auto loop_one = OneLinePeak(rows, false);
@@ -113,11 +123,11 @@ void PrintLabTable(std::ostream& out, const std::vector<LabRow>& rows) {
     }
     const auto ratio = CpuRatio(row);
     table.Add(
-        {lines, "check",
+        {lines, CheckName(row.check),
          Milliseconds(row.check.first_probe_ms) + " / " + Milliseconds(row.check.all_probed_ms),
          FalseVerdicts(row.check), Pace(row.check), RoundTrip(row.check, "worst line"),
          row.lone_round_trip_ms ? Format("%.3f ms", *row.lone_round_trip_ms) : "–", Cpu(row.check),
-         ratio ? Format("%.2f ×", *ratio) : "–", PerLine(row.check, check_one),
+         ratio ? Format("%.2f ×", *ratio) : "–", Wakeups(row.check), PerLine(row.check, check_one),
          FarEnds(row.check)});
     table.Add({"",
                "least loop, " + std::to_string(row.loop.threads) + " thr" +
@@ -126,7 +136,8 @@ void PrintLabTable(std::ostream& out, const std::vector<LabRow>& rows) {
                FalseVerdicts(row.loop), Pace(row.loop),
                RoundTrip(row.loop, "p99") +
                    (row.loop.writes_ms ? Format(", writes %.3f ms", *row.loop.writes_ms) : ""),
-               "", Cpu(row.loop), "", PerLine(row.loop, loop_one), FarEnds(row.loop)});
+               "", Cpu(row.loop), "", Wakeups(row.loop), PerLine(row.loop, loop_one),
+               FarEnds(row.loop)});
     std::vector<std::string> these;
     AddTrouble(these, row.check);
     AddTrouble(these, row.loop);

@@ -121,6 +121,7 @@ struct LabProber {
   ProberFigures figures;
   // At the window's opening.
   std::optional<Nanos> cpu_from;
+  std::optional<long long> switches_from;
   Nanos far_ends_from{};
 };
 
@@ -214,6 +215,7 @@ std::vector<std::optional<double>> MeasureTogether(std::span<LabProber* const> p
   const Stamp from = MonotonicNow();
   for (LabProber* prober : measured) {
     prober->cpu_from = ReadProcessScheduledTime(prober->process->Pid());
+    prober->switches_from = ReadProcessVoluntarySwitches(prober->process->Pid());
     prober->far_ends_from = prober->far_ends.ThreadTime();
     prober->far_ends.StartRecording();
   }
@@ -242,6 +244,14 @@ std::vector<std::optional<double>> MeasureTogether(std::span<LabProber* const> p
     prober->figures.far_end_cpu_percent =
         PercentOfCore(prober->far_ends.ThreadTime() - prober->far_ends_from, to - from);
     prober->figures.peak_kib = ReadPeakResidentKib(pid);
+    if (const auto switches = ReadProcessVoluntarySwitches(pid);
+        switches && prober->switches_from) {
+      prober->figures.wakeups_per_second =
+          static_cast<double>(*switches - *prober->switches_from) / ToSeconds(to - from);
+    }
+    if (const auto threads = ReadThreadCount(pid)) {
+      prober->figures.process_threads = static_cast<std::size_t>(*threads);
+    }
     if (!complete(*prober)) {
       std::size_t short_lines = 0;
       for (std::size_t i = 0; i < prober->lines; ++i) {
@@ -314,6 +324,7 @@ std::unique_ptr<LabProber> MakeCheck(const LabSettings& settings, std::size_t li
   auto check = std::make_unique<LabProber>("check", lines, extra_lines,
                                            FarEndThreads(settings, lines), settings.common);
   std::vector<std::string> words = {"--passes=0"};
+  if (settings.check_threads) words.push_back("--threads=" + std::to_string(*settings.check_threads));
   for (const std::string& path : check->Paths()) words.push_back(path);
   check->Start(CheckLaunch(settings.common, words, check->report.Input(), check->report.Report()));
   return check;

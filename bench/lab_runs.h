@@ -28,6 +28,8 @@ struct LabSettings {
   // One thread of the least loop carries this many lines with room to spare (about half a core
   // on the machine it was first measured on); more lines get more threads.
   std::size_t loop_lines_per_thread = 512;
+  // The check's --threads=N; nullopt: left to the check.
+  std::optional<std::size_t> check_threads;
 };
 
 // One prober (the check, or the least loop) over one measured window.
@@ -50,6 +52,8 @@ struct ProberFigures {
   std::optional<double> round_trip_ms;
   std::optional<double> round_trip_worst_ms;
   std::size_t threads = 1;          // the loop's
+  std::optional<std::size_t> process_threads;  // as /proc counts them at the window's end
+  std::optional<double> wakeups_per_second;    // every thread's voluntary switches
   std::optional<double> writes_ms;  // the loop's: time a pass takes to write every probe
   std::string ending;
 };

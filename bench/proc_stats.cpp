@@ -87,6 +87,25 @@ std::optional<long long> ReadVoluntarySwitches(pid_t pid) {
   return FieldOf(ProcFile(pid, "status"), "voluntary_ctxt_switches:");
 }
 
+std::optional<long long> ReadProcessVoluntarySwitches(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  std::optional<long long> total;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream status(task.path() / "status");
+    std::stringstream text;
+    text << status.rdbuf();
+    if (const auto switches = FieldOf(text.str(), "voluntary_ctxt_switches:")) {
+      total = total.value_or(0) + *switches;
+    }
+  }
+  return total;
+}
+
+std::optional<long long> ReadThreadCount(pid_t pid) {
+  return FieldOf(ProcFile(pid, "status"), "Threads:");
+}
+
 std::optional<MemoryUse> ReadMemoryUse(pid_t pid) {
   const std::string rollup = ProcFile(pid, "smaps_rollup");
   const auto clean = FieldOf(rollup, "Private_Clean:");

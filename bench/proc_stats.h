@@ -33,6 +33,13 @@ std::optional<long> ReadPeakResidentKib(pid_t pid);
 // processor to wait, which for a single-threaded process is its number of wake-ups.
 std::optional<long long> ReadVoluntarySwitches(pid_t pid);
 
+// The same summed over every thread of the process (/proc/<pid>/task/*/status): the wake-ups
+// of a process that deals its work out to threads.
+std::optional<long long> ReadProcessVoluntarySwitches(pid_t pid);
+
+// Threads: of /proc/<pid>/status, the threads the process has now.
+std::optional<long long> ReadThreadCount(pid_t pid);
+
 // What the process costs the machine beyond what it shares, from /proc/<pid>/smaps_rollup.
 struct MemoryUse {
   long private_kib = 0;  // Private_Clean + Private_Dirty: pages no other process maps

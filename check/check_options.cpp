@@ -77,6 +77,8 @@ class Parser {
       options_ended_ = true;
     } else if (word == "--json") {
       options_.json = true;
+    } else if (word.starts_with("--threads=")) {
+      return Threads(word.substr(std::string_view("--threads=").size()));
     } else if (const LengthOption* option = LengthOptionOf(word, value)) {
       const auto passes = option->passes(value);
       if (!passes) {
@@ -129,6 +131,20 @@ class Parser {
     }
     length_given_ = true;
     options_.passes = passes;
+    return std::nullopt;
+  }
+
+  std::optional<platform::Refusal> Threads(std::string_view value) {
+    if (options_.threads) return platform::Refuse("give --threads once.");
+    std::size_t threads = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+        threads < 1 || threads > kMostThreads) {
+      return platform::Refuse("option --threads needs a whole number of threads from 1 to " +
+                              std::to_string(kMostThreads) +
+                              (value.empty() ? "" : ", not " + std::string(value)) + ".");
+    }
+    options_.threads = threads;
     return std::nullopt;
   }
 

@@ -2,13 +2,15 @@
 // The line check's own options, read from what the platform leaves of the command line after
 // taking out --check and the --comN= lines:
 //
-//   prostokat --check [--passes=N|--seconds=S] [--json] [--comN=LINE...] [LINE...]
+//   prostokat --check [--passes=N|--seconds=S] [--threads=N] [--json] [--comN=LINE...] [LINE...]
 //
 // Every line is named once, and no two names lead to one device; the --comN= lines come first,
 // in port order, then the others in the order given.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ namespace check {
 
 // One second; --seconds counts in passes too.
 inline constexpr std::uint64_t kDefaultPasses = kPassesPerSecond;
+// Far more than any machine has processors for; each thread needs a line of its own besides.
+inline constexpr std::size_t kMostThreads = 1024;
 
 struct CheckLine {
   std::string name;  // as the report shows it: the device path, loopback or none
@@ -31,6 +35,9 @@ struct CheckLine {
 struct CheckOptions {
   std::vector<CheckLine> lines;
   std::uint64_t passes = kDefaultPasses;  // 0: until interrupted
+  // The threads that run the lines, 1 to kMostThreads; nullopt: as the lines and the processors
+  // need (ThreadsFor).
+  std::optional<std::size_t> threads;
   bool json = false;
 };
 

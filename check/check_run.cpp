@@ -1,24 +1,48 @@
 #include "check/check_run.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <utility>
+
 #include "check/json_report.h"
+#include "check/line_prober.h"
 #include "check/outcome.h"
-#include "check/probe_timing.h"
-#include "check/status_line.h"
+#include "check/status_line_keeper.h"
 #include "check/text_report.h"
 #include "platform/files/report_output.h"
-#include "platform/terminal/terminal_size.h"
+#include "platform/wait/processors.h"
 
 namespace check {
 
 namespace {
 
-// A pass that starts this late leaves the grid and starts one of its own from there, so that
-// its window is the whole 10 ms: a stall of the machine shifts the passes, never shortens one.
-constexpr auto kLateStart = std::chrono::milliseconds(2);
+// A request to end that comes from the run itself, not from a signal.
+constexpr int kEndedByTheRun = 0;
 
-constexpr std::size_t kDefaultWidth = 80;
+platform::Refusal CannotStart(std::size_t threads, const std::string& reason) {
+  return platform::Refuse("cannot start " + std::to_string(threads) +
+                          " threads for the lines (" + reason +
+                          "); give fewer by --threads=N, down to 1.");
+}
+
+std::vector<std::string> NamesOf(std::span<const LineRecord> records) {
+  std::vector<std::string> names;
+  names.reserve(records.size());
+  for (const LineRecord& record : records) names.push_back(record.name);
+  return names;
+}
 
 }  // namespace
+
+std::size_t ThreadsFor(std::size_t lines, unsigned processors, std::optional<std::size_t> asked) {
+  const std::size_t most = std::max<std::size_t>(lines, 1);
+  if (asked) return std::clamp<std::size_t>(*asked, 1, most);
+  const std::size_t needed = (lines + kLinesPerThread - 1) / kLinesPerThread;
+  return std::clamp<std::size_t>(needed, 1, std::max(processors, 1U));
+}
 
 LineRecord RecordFor(const CheckLine& line, bool modem_manager_runs,
                      const line::DeviceListRoots& roots) {
@@ -36,61 +60,134 @@ LineRecord RecordFor(const CheckLine& line, bool modem_manager_runs,
 
 CheckRun::CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<line::Line>> lines,
                    waiting::Wait& wait, std::FILE* status)
-    : planned_(options.passes), wait_(wait), status_(status) {
+    : options_(options),
+      lines_(lines),
+      wait_(wait),
+      status_(status),
+      threads_(ThreadsFor(lines.size(), waiting::ProcessorsToRunOn(), options.threads)) {
   records_.reserve(options.lines.size());
   const bool modem_manager_runs = line::ModemManagerRuns();
   for (const CheckLine& line : options.lines) {
     records_.push_back(RecordFor(line, modem_manager_runs));
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    probers_.push_back(std::make_unique<LineProber>(*lines[i], records_[i], wait_.TheClock()));
-    wait_.Watch(*lines[i], probers_.back().get());
-  }
 }
 
-bool CheckRun::Run() {
-  bool ended_early = false;
-  std::uint64_t passes = 0;
-  waiting::TimePoint slot = wait_.Now();
-  waiting::TimePoint next_status = slot;
-  while (planned_ == 0 || passes < planned_) {
-    const waiting::TimePoint start = wait_.Now();
-    if (start - slot > kLateStart) slot = start;
-    for (const auto& prober : probers_) prober->StartPass();
-    if (wait_.WaitUntil(slot + kProbeWait) != waiting::Wait::Woke::kDeadline) {
-      for (const auto& prober : probers_) prober->AbandonPass();
-      ended_early = true;
-      break;
-    }
-    const waiting::TimePoint end = wait_.Now();
-    for (const auto& prober : probers_) prober->EndPass();
-    ++passes;
-    slot += kPassPeriod;
-    if (status_ != nullptr && end >= next_status) {
-      ShowStatus(passes);
-      next_status = end + kStatusInterval;
-    }
+CheckRun::~CheckRun() {
+  for (const auto& worker : workers_) {
+    if (worker->thread.joinable()) worker->thread.join();
   }
-  for (const auto& prober : probers_) {
-    prober->Finish();
-    prober->ReadLineState();
-  }
-  if (status_ != nullptr) std::fputs(StatusLineUpdate("").c_str(), status_);
-  return !ended_early;
+  if (run_bell_) wait_.Unwatch(*run_bell_);
 }
 
-void CheckRun::ShowStatus(std::uint64_t passes) {
-  const std::string status =
-      StatusLine(passes, planned_, records_, terminal::ColumnsOf(fileno(status_), kDefaultWidth));
-  std::fputs(StatusLineUpdate(status).c_str(), status_);
-  std::fflush(status_);
+platform::Result<bool> CheckRun::Run() {
+  if (threads_ == 1) return RunHere();
+  return RunThreads();
+}
+
+std::vector<std::unique_ptr<LineWork>> CheckRun::WorksFor(std::size_t first, std::size_t count,
+                                                          waiting::Wait& wait) {
+  std::vector<std::unique_ptr<LineWork>> works;
+  works.reserve(count);
+  for (std::size_t i = first; i < first + count; ++i) {
+    works.push_back(std::make_unique<LineProber>(*lines_[i], records_[i], wait));
+  }
+  return works;
+}
+
+bool CheckRun::RunHere() {
+  PassBoard board(lines_.size(), 1, options_.passes);
+  LineShare share(0, 0, WorksFor(0, lines_.size(), wait_), wait_);
+  std::optional<StatusLineKeeper> keeper;
+  if (status_ != nullptr) keeper.emplace(status_, options_.passes, NamesOf(records_));
+  const PassGrid grid{.first_slot = wait_.Now(), .passes = options_.passes};
+  const bool whole = share.Run(grid, board, [&] {
+    if (keeper) keeper->Tick(wait_.Now(), board);
+  });
+  if (keeper) keeper->Clear();
+  return whole;
+}
+
+platform::Result<bool> CheckRun::RunThreads() {
+  bool rung = false;
+  run_bell_ = waiting::Doorbell::Make([&rung] { rung = true; });
+  if (!run_bell_) return CannotStart(threads_, std::strerror(errno));
+  wait_.Watch(*run_bell_);
+  PassBoard board(lines_.size(), threads_, options_.passes, [this] { run_bell_->Ring(); });
+  // The lines in the run's order, a share of them to each thread, the first ones a line more.
+  std::size_t first = 0;
+  for (std::size_t t = 0; t < threads_; ++t) {
+    const std::size_t count = lines_.size() / threads_ + (t < lines_.size() % threads_ ? 1 : 0);
+    auto worker = std::make_unique<Worker>();
+    worker->wait = std::make_unique<waiting::Wait>(wait_.TheClock());
+    waiting::Wait& own = *worker->wait;
+    worker->end_bell = waiting::Doorbell::Make([&own] { own.RequestEnd(kEndedByTheRun); });
+    if (!worker->end_bell) return CannotStart(threads_, std::strerror(errno));
+    own.Watch(*worker->end_bell);
+    worker->share = std::make_unique<LineShare>(t, first, WorksFor(first, count, own), own);
+    workers_.push_back(std::move(worker));
+    first += count;
+  }
+  if (auto started = StartWorkers(board); !started) {
+    for (const auto& worker : workers_) {
+      if (worker->thread.joinable()) worker->thread.join();
+    }
+    return platform::Refuse(started.Why());
+  }
+
+  std::optional<StatusLineKeeper> keeper;
+  if (status_ != nullptr) keeper.emplace(status_, options_.passes, NamesOf(records_));
+  for (;;) {
+    const auto due = keeper ? keeper->Tick(wait_.Now(), board) : std::nullopt;
+    if (AllDone()) break;
+    const auto woke = wait_.WaitFor([&rung] { return std::exchange(rung, false); }, due);
+    if (woke == waiting::Wait::Woke::kEndAsked) EndWorkers(board);
+  }
+  bool whole = true;
+  for (const auto& worker : workers_) {
+    worker->thread.join();
+    whole = whole && worker->whole;
+  }
+  if (keeper) keeper->Clear();
+  return whole;
+}
+
+// Every thread on the same grid, from the moment the last share is ready. Those that started
+// before one could not are ended again.
+platform::Status CheckRun::StartWorkers(PassBoard& board) {
+  const PassGrid grid{.first_slot = wait_.Now(), .passes = options_.passes};
+  for (const auto& worker : workers_) {
+    try {
+      worker->thread = std::thread([this, &worker = *worker, &board, grid] {
+        worker.whole = worker.share->Run(grid, board);
+        worker.done.store(true, std::memory_order_release);
+        run_bell_->Ring();
+      });
+    } catch (const std::system_error& error) {
+      EndWorkers(board);
+      return CannotStart(threads_, error.code().message());
+    }
+  }
+  return platform::Done{};
+}
+
+void CheckRun::EndWorkers(PassBoard& board) {
+  board.AskEnd();
+  for (const auto& worker : workers_) worker->end_bell->Ring();
+}
+
+bool CheckRun::AllDone() const {
+  return std::all_of(workers_.begin(), workers_.end(), [](const auto& worker) {
+    return worker->done.load(std::memory_order_acquire);
+  });
 }
 
 platform::Result<int> RunCheck(const CheckOptions& options,
                                std::span<const std::unique_ptr<line::Line>> lines,
                                waiting::Wait& wait, int report, std::FILE* status) {
   CheckRun run(options, lines, wait, status);
-  const bool interrupted = !run.Run();
+  const auto whole = run.Run();
+  if (!whole) return platform::Refuse(whole.Why());
+  const bool interrupted = !whole.Value();
   const std::string text = options.json ? JsonReport(run.Records(), interrupted)
                                         : TextReport(run.Records(), interrupted);
   if (auto written = files::WriteReport(report, text); !written) return written.Refused();

@@ -6,13 +6,17 @@
 
 namespace check {
 
-LineProber::LineProber(line::Line& line, LineRecord& record, waiting::Clock clock)
+LineProber::LineProber(line::Line& line, LineRecord& record, waiting::Wait& wait)
     : line_(line),
-      clock_(std::move(clock)),
+      wait_(wait),
+      clock_(wait.TheClock()),
       record_(record),
       pace_(line::CharacterTime(line::LineSettings{}), kPaceBank) {
   line_.Apply({.settings = {}, .modem_control = line::ModemControl{.dtr = true, .rts = true}});
+  wait_.Watch(line_, this);
 }
+
+LineProber::~LineProber() { wait_.Unwatch(line_); }
 
 void LineProber::StartPass() {
   received_ = 0;
@@ -33,13 +37,14 @@ void LineProber::EndPass() {
 
 void LineProber::AbandonPass() { answers_.PassAbandoned(); }
 
-void LineProber::Finish() { answers_.Finish(clock_.Now()); }
-
-void LineProber::ReadLineState() {
+void LineProber::Finish() {
+  answers_.Finish(clock_.Now());
   record_.modem = line_.ReadModemStatus();
   record_.faults = line_.Faults();
   record_.network = line_.Network();
 }
+
+LineTally LineProber::Tally() const { return {.verdicts = record_.verdicts}; }
 
 // Asked for a few bytes at a time, as a UART's FIFO hands them over; woken for once its pace
 // allows them only where the last take left some in the line.

@@ -15,31 +15,35 @@
 #include <cstdint>
 
 #include "check/line_record.h"
+#include "check/line_work.h"
 #include "check/probe_answers.h"
 #include "platform/line/line.h"
 #include "platform/pc/receive_pace.h"
+#include "platform/wait/wait.h"
 #include "platform/wait/watched.h"
 
 namespace check {
 
-class LineProber final : public waiting::Intake {
+class LineProber final : public LineWork, public waiting::Intake {
  public:
-  // Sets the line as the screen program's driver sets its port: 9600 8N1, DTR and RTS up.
-  // Every time is read from `clock`.
-  LineProber(line::Line& line, LineRecord& record, waiting::Clock clock);
+  // Sets the line as the screen program's driver sets its port: 9600 8N1, DTR and RTS up, and
+  // has `wait` watch it, with the prober taking its input, for as long as the prober lives.
+  // Every time is read from the wait's clock.
+  LineProber(line::Line& line, LineRecord& record, waiting::Wait& wait);
+  ~LineProber() override;
+  LineProber(const LineProber&) = delete;
+  LineProber& operator=(const LineProber&) = delete;
 
-  void StartPass();
+  void StartPass() override;
   // The verdict on what came in since the start, to the record. The wait has taken in what
   // arrived up to its deadline: input its poll saw, and what a timed line had due by then.
-  void EndPass();
-  // The pass under way is cut off by the end of the run: it gets no verdict, and neither its
-  // probe nor an answer to it counts.
-  void AbandonPass();
-  // After the last pass: what is still waiting for its answer is settled.
-  void Finish();
-  // The modem inputs as the line reports them now, what it found wrong over the run and, over
-  // a network, its times.
-  void ReadLineState();
+  void EndPass() override;
+  // The pass under way gets no verdict, and neither its probe nor an answer to it counts.
+  void AbandonPass() override;
+  // What is still waiting for its answer is settled; then the modem inputs as the line reports
+  // them now, what it found wrong over the run and, over a network, its times.
+  void Finish() override;
+  LineTally Tally() const override;
 
   Readiness InputReadiness(waiting::TimePoint now) const override;
   void TakeInput(waiting::TimePoint now) override;
@@ -50,6 +54,7 @@ class LineProber final : public waiting::Intake {
   static constexpr std::size_t kHandOver = 4;
 
   line::Line& line_;
+  waiting::Wait& wait_;
   waiting::Clock clock_;
   LineRecord& record_;
   ProbeAnswers answers_{record_};

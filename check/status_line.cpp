@@ -26,7 +26,7 @@ std::string CutTo(std::string text, std::size_t room) {
 
 // "pass 57/100: 20 Sending, 4 Short, 1 Failure", the lines counted by their latest verdict; a
 // verdict no line has is left out, to leave the room to the lines.
-std::string Head(std::uint64_t pass, std::uint64_t planned, std::span<const LineRecord> records) {
+std::string Head(std::uint64_t pass, std::uint64_t planned, std::span<const LineTally> tallies) {
   // Appended piece by piece: g++ -O3 warns (-Wrestrict) of a literal put before a temporary.
   std::string head = "pass ";
   head += std::to_string(pass);
@@ -34,7 +34,7 @@ std::string Head(std::uint64_t pass, std::uint64_t planned, std::span<const Line
   const char* separator = ": ";
   for (const Verdict verdict : kVerdicts) {
     std::size_t lines = 0;
-    for (const LineRecord& record : records) lines += record.verdicts.Latest() == verdict;
+    for (const LineTally& tally : tallies) lines += tally.verdicts.Latest() == verdict;
     if (lines == 0) continue;
     head.append(separator).append(std::to_string(lines)).append(" ").append(VerdictName(verdict));
     separator = ", ";
@@ -43,13 +43,14 @@ std::string Head(std::uint64_t pass, std::uint64_t planned, std::span<const Line
 }
 
 // Each line with its latest verdict, the failing ones first, in the order named within each.
-std::vector<std::string> Entries(std::span<const LineRecord> records) {
+std::vector<std::string> Entries(std::span<const std::string> names,
+                                 std::span<const LineTally> tallies) {
   std::vector<std::string> failing;
   std::vector<std::string> passing;
-  for (const LineRecord& record : records) {
-    const auto latest = record.verdicts.Latest();
+  for (std::size_t i = 0; i < tallies.size(); ++i) {
+    const auto latest = tallies[i].verdicts.Latest();
     // A name may hold controls, and the line is on a terminal.
-    std::string entry = text::Printable(record.name);
+    std::string entry = text::Printable(names[i]);
     entry.append(" ").append(latest ? VerdictName(*latest) : "-");
     (latest == Verdict::kSending ? passing : failing).push_back(std::move(entry));
   }
@@ -62,11 +63,12 @@ std::string More(std::size_t left_out) { return "  +" + std::to_string(left_out)
 }  // namespace
 
 std::string StatusLine(std::uint64_t pass, std::uint64_t planned,
-                       std::span<const LineRecord> records, std::size_t width) {
+                       std::span<const std::string> names, std::span<const LineTally> tallies,
+                       std::size_t width) {
   const std::size_t room = width > 0 ? width - 1 : 0;
-  std::string status = Head(pass, planned, records) + ";";
+  std::string status = Head(pass, planned, tallies) + ";";
   const std::size_t head_end = status.size();
-  const std::vector<std::string> entries = Entries(records);
+  const std::vector<std::string> entries = Entries(names, tallies);
   // Whole entries while they fit, and room kept for saying how many did not.
   std::vector<std::size_t> ends;  // where the status ended after each entry taken
   std::size_t taken = 0;

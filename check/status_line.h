@@ -7,22 +7,20 @@
 //
 // Lines that do not fit the terminal's width are left out whole, and counted: "+23".
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "check/line_record.h"
+#include "check/line_work.h"
 
 namespace check {
 
-inline constexpr std::chrono::milliseconds kStatusInterval{250};
-
-// `planned` 0: until interrupted. Fitted to `width` columns, one left free so that the
-// terminal never wraps it.
+// The lines named `names` as `tallies` show them after `pass` passes; `planned` 0: until
+// interrupted. Fitted to `width` columns, one left free so that the terminal never wraps it.
 std::string StatusLine(std::uint64_t pass, std::uint64_t planned,
-                       std::span<const LineRecord> records, std::size_t width);
+                       std::span<const std::string> names, std::span<const LineTally> tallies,
+                       std::size_t width);
 
 // What puts `status` on the terminal in place of the previous one: back to the start of the row,
 // the text, the rest of the row cleared. An empty `status` clears the row for the report.

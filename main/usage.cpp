@@ -6,7 +6,8 @@ namespace binary {
 
 std::string UsageText() {
   return "Usage: prostokat [--com1=LINE] [--com2=LINE] [--com3=LINE] [--com4=LINE] [-1|-2]\n"
-         "       prostokat --check [--passes=N|--seconds=S] [--json] [LINE|--comN=LINE]...\n"
+         "       prostokat --check [--passes=N|--seconds=S] [--threads=N] [--json]\n"
+         "                         [LINE|--comN=LINE]...\n"
          "       prostokat --list [--json|--paths] | --help | --version\n"
          "\n"
          "Sends bursts of a square wave (the byte 0x55, 9600 bit/s 8N1) on a serial\n"
@@ -29,7 +30,9 @@ std::string UsageText() {
          "\n"
          "  --check      the line check without a screen, on every LINE named, for\n"
          "               scripts: --passes=N (default 100, 0 until interrupted) or\n"
-         "               --seconds=S, a pass every 10 ms; --json for JSON Lines; exit\n"
+         "               --seconds=S, a pass every 10 ms; --threads=N to run the lines\n"
+         "               on N threads (default: one per 48 lines, at most one per\n"
+         "               processor it may run on); --json for JSON Lines; exit\n"
          "               code 0 when every pass of every line was Sending, 1 otherwise,\n"
          "               2 when it cannot start or cannot write its whole report\n"
          "  --list       list this machine's serial devices, with what tells them apart;\n"

@@ -13,7 +13,8 @@ namespace line {
 
 namespace {
 
-// Written only by the program's own flow; read by the crash handler.
+// Written by the program's own flow, on whichever thread takes or gives back a tty; read by the
+// crash handler.
 std::array<std::atomic<const SavedTty*>, SavedTty::kListed> listed{};
 
 static_assert(std::atomic<const SavedTty*>::is_always_lock_free &&
@@ -43,9 +44,10 @@ void ClearLowLatency(int fd) {
 SavedTty::SavedTty(int fd, const termios& saved, std::string_view text)
     : fd_(fd), saved_(saved), text_length_(std::min(text.size(), kTextBytes)) {
   std::copy_n(text.begin(), text_length_, text_.begin());
+  // Taken by one exchange: lines reopen on the threads that run them, at the same moment.
   for (std::size_t slot = 0; slot < listed.size(); ++slot) {
-    if (listed[slot].load() != nullptr) continue;
-    listed[slot].store(this);  // last: a handler sees a whole entry or none
+    const SavedTty* free = nullptr;
+    if (!listed[slot].compare_exchange_strong(free, this)) continue;  // last: whole or none
     slot_ = slot;
     return;
   }

@@ -75,7 +75,7 @@ TEST_F(CheckRunTest, EveryLineGetsTheVerdictOfWhatItsFarEndDoes) {
   AddLine(zeros.DevicePath());
   options.passes = 20;
   CheckRun run(options, lines, wait, nullptr);
-  EXPECT_TRUE(run.Run());
+  EXPECT_TRUE(run.Run().Value());
 
   // The plug and the silent ends give their verdict in every pass whatever the load; a far end
   // that answers gives its own in every pass it is scheduled in time for, and no other.
@@ -108,7 +108,7 @@ TEST_F(CheckRunTest, TheLoopbackPlugAnswersAfterItsWireTimeAndReportsItsModemInp
   AddLine("none");
   options.passes = 5;
   CheckRun run(options, lines, wait, nullptr);
-  ASSERT_TRUE(run.Run());
+  ASSERT_TRUE(run.Run().Value());
   const LineRecord& loopback = run.Records()[0];
   ASSERT_EQ(loopback.round_trips.Count(), 5u);
   // Ten bit times at 9600 bit/s: never sooner, and within the pass.
@@ -214,7 +214,7 @@ TEST_F(CheckRunTest, AFloodingLineIsTakenAtItsSpeedAndTheOthersKeepTheirPace) {
   options.passes = 100;
   const auto started = std::chrono::steady_clock::now();
   CheckRun run(options, lines, wait, nullptr);
-  ASSERT_TRUE(run.Run());
+  ASSERT_TRUE(run.Run().Value());
   const auto took = std::chrono::steady_clock::now() - started;
 
   // What 9600 8N1 carries in that time, with a FIFO's worth banked at the start.

@@ -284,15 +284,27 @@ TEST(ModemManagerNote, StandsBesideALineWhoseFirstPassesFailed) {
   }
 }
 
+// The status line of `records` as a snapshot of them shows it.
+std::string StatusOf(std::uint64_t pass, std::uint64_t planned,
+                     const std::vector<LineRecord>& records, std::size_t width) {
+  std::vector<std::string> names;
+  std::vector<LineTally> tallies;
+  for (const LineRecord& record : records) {
+    names.push_back(record.name);
+    tallies.push_back({.verdicts = record.verdicts});
+  }
+  return StatusLine(pass, planned, names, tallies, width);
+}
+
 TEST(StatusLine, CountsTheVerdictsAndShowsTheFailingLinesFirst) {
   std::vector<LineRecord> records = {Loopback(), Record("/dev/pts/4", {Verdict::kShort}, {}),
                                      Record("none", {}, {})};
-  EXPECT_EQ(StatusLine(57, 100, records, 80),
+  EXPECT_EQ(StatusOf(57, 100, records, 80),
             "pass 57/100: 1 Sending, 1 Short;  /dev/pts/4 Short  none -  loopback Sending");
-  EXPECT_TRUE(StatusLine(57, 0, records, 80).starts_with("pass 57: 1 Sending, 1 Short;  /dev/"));
+  EXPECT_TRUE(StatusOf(57, 0, records, 80).starts_with("pass 57: 1 Sending, 1 Short;  /dev/"));
   records[0].name = "\x1b[2J\xc2\x9b";
-  EXPECT_TRUE(StatusLine(1, 100, records, 100).ends_with("  \\x1b[2J\\xc2\\x9b Sending"))
-      << StatusLine(1, 100, records, 100);
+  EXPECT_TRUE(StatusOf(1, 100, records, 100).ends_with("  \\x1b[2J\\xc2\\x9b Sending"))
+      << StatusOf(1, 100, records, 100);
   EXPECT_EQ(StatusLineUpdate("pass 1"), "\rpass 1\x1b[K");
 }
 
@@ -304,24 +316,24 @@ TEST(StatusLine, LinesThatDoNotFitAreLeftOutWholeAndCounted) {
     records.push_back(Record("/dev/ttyUSB" + std::to_string(i),
                              {short_line ? Verdict::kShort : Verdict::kSending}, {}));
   }
-  const std::string status = StatusLine(300, 0, records, 80);
+  const std::string status = StatusOf(300, 0, records, 80);
   EXPECT_EQ(status,
             "pass 300: 23 Sending, 2 Short;  /dev/ttyUSB17 Short  /dev/ttyUSB24 Short  +23");
   EXPECT_LE(status.size(), 79u);
   records[3].verdicts.Add(Verdict::kFailure);
-  EXPECT_EQ(StatusLine(300, 0, records, 120),
+  EXPECT_EQ(StatusOf(300, 0, records, 120),
             "pass 300: 22 Sending, 2 Short, 1 Failure;  /dev/ttyUSB3 Failure  /dev/ttyUSB17 Short  "
             "/dev/ttyUSB24 Short  +22");
-  EXPECT_EQ(StatusLine(300, 0, records, 60), "pass 300: 22 Sending, 2 Short, 1 Failure;  +25");
+  EXPECT_EQ(StatusOf(300, 0, records, 60), "pass 300: 22 Sending, 2 Short, 1 Failure;  +25");
   // Where not even the counts fit, they are cut.
-  EXPECT_EQ(StatusLine(1, 100, records, 16), "pass 1/100: 22 ");
+  EXPECT_EQ(StatusOf(1, 100, records, 16), "pass 1/100: 22 ");
 }
 
 // A name's width is its characters, not its bytes: "łą" takes two columns.
 TEST(StatusLine, ANameTakesTheColumnsOfItsCharacters) {
   const std::vector<LineRecord> records = {Record("łą", {Verdict::kSending}, {})};
-  EXPECT_EQ(StatusLine(1, 0, records, 31), "pass 1: 1 Sending;  łą Sending");
-  EXPECT_EQ(StatusLine(1, 0, records, 30), "pass 1: 1 Sending;  +1");
+  EXPECT_EQ(StatusOf(1, 0, records, 31), "pass 1: 1 Sending;  łą Sending");
+  EXPECT_EQ(StatusOf(1, 0, records, 30), "pass 1: 1 Sending;  +1");
 }
 
 }  // namespace

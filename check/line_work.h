@@ -1,0 +1,33 @@
+#pragma once
+// What one line does over a check's run, driven pass by pass by whichever thread runs the line:
+// the probe of every pass (LineProber), or anything else a line may go through on the same grid.
+// The threads know nothing else of it: they start and end its passes on the run's grid, and take
+// its tally between two passes for a snapshot of the whole run.
+
+#include "check/line_record.h"
+
+namespace check {
+
+// What a snapshot of the run shows of one line, as its record stood after a number of passes.
+struct LineTally {
+  VerdictTally verdicts;
+};
+
+class LineWork {
+ public:
+  virtual ~LineWork() = default;
+
+  // The pass's slot on the grid has come.
+  virtual void StartPass() = 0;
+  // The pass's wait is over: what arrived up to its deadline is taken in.
+  virtual void EndPass() = 0;
+  // The pass under way is cut off by the end of the run: nothing of it counts.
+  virtual void AbandonPass() = 0;
+  // After the last pass, on the thread that ran the line: whatever is still open is settled, and
+  // what the line itself reports is read into the record.
+  virtual void Finish() = 0;
+
+  virtual LineTally Tally() const = 0;
+};
+
+}  // namespace check
