@@ -13,13 +13,6 @@ using probe::Verdict;
 
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 
-// The name as the user gave it, which may hold controls: shown, not obeyed.
-std::string Header(const LineRecord& record) {
-  const std::string name = text::Printable(record.name);
-  if (record.com == 0) return name;
-  return name + " (COM" + std::to_string(record.com) + ")";
-}
-
 std::string PassesText(const VerdictTally& verdicts, bool interrupted) {
   return std::to_string(verdicts.Passes()) + (interrupted ? " (interrupted)" : "") + ": Sending " +
          std::to_string(verdicts.Of(Verdict::kSending)) + ", Short " +
@@ -61,6 +54,13 @@ std::string Row(const char* label, const std::string& text) {
 
 }  // namespace
 
+// The name as the user gave it, which may hold controls: shown, not obeyed.
+std::string LineHeading(const LineRecord& record) {
+  const std::string name = text::Printable(record.name);
+  if (record.com == 0) return name;
+  return name + " (COM" + std::to_string(record.com) + ")";
+}
+
 std::string ModemText(const std::optional<line::ModemStatus>& modem) {
   if (!modem) return "not reported";
   return "CTS " + OnOff(modem->cts) + ", DSR " + OnOff(modem->dsr) + ", DCD " +
@@ -71,7 +71,7 @@ std::string TextReport(std::span<const LineRecord> records, bool interrupted) {
   std::string report;
   for (const LineRecord& record : records) {
     if (!report.empty()) report += "\n";
-    report += Header(record) + "\n";
+    report += LineHeading(record) + "\n";
     report += Row("passes", PassesText(record.verdicts, interrupted));
     report += Row("verdict", VerdictText(record.verdicts));
     report += Row("round trip", RoundTripText(record));

@@ -24,6 +24,9 @@ namespace check {
 // `interrupted`: the run was ended before its last pass.
 std::string TextReport(std::span<const LineRecord> records, bool interrupted);
 
+// "loopback (COM1)": the line's name with its controls written out, and its COM number.
+std::string LineHeading(const LineRecord& record);
+
 // "CTS on, DSR off, DCD off, RI off", or "not reported".
 std::string ModemText(const std::optional<line::ModemStatus>& modem);
 
