@@ -41,9 +41,14 @@ std::string IntervalJson(const LineRecord& line, const LineInterval& interval) {
 
 std::string IntervalText(const LineRecord& line, const LineInterval& interval) {
   const VerdictCounts& verdicts = interval.verdicts;
-  std::string text = "interval " + LineHeading(line) + " passes " + Count(interval.from_pass) + "-" +
-                     Count(interval.to_pass) + ": Sending " + Count(verdicts.Of(Verdict::kSending)) +
-                     ", Short " + Count(verdicts.Of(Verdict::kShort)) + ", Failure " +
+  // What was settled at the end of a run ended just after a cut falls after its last pass.
+  const std::string passes = interval.to_pass < interval.from_pass
+                                 ? "after pass " + Count(interval.to_pass)
+                                 : "passes " + Count(interval.from_pass) + "-" +
+                                       Count(interval.to_pass);
+  std::string text = "interval " + LineHeading(line) + " " + passes + ": Sending " +
+                     Count(verdicts.Of(Verdict::kSending)) + ", Short " +
+                     Count(verdicts.Of(Verdict::kShort)) + ", Failure " +
                      Count(verdicts.Of(Verdict::kFailure)) + "; round trip " +
                      RoundTripText(interval.round_trips);
   if (interval.lost != 0) text += ", " + Count(interval.lost) + " lost";

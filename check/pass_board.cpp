@@ -20,6 +20,9 @@ std::optional<std::uint64_t> PassBoard::AskSnapshot(bool cut) {
   // of every pass under this same lock.
   const std::uint64_t pass = *std::max_element(ended_.begin(), ended_.end()) + 1;
   if (planned_ != 0 && pass > planned_) return std::nullopt;
+  // The interval that ends at the last pass is the end's own: a cut there would leave the end
+  // an interval without a pass.
+  if (cut && pass == planned_) return std::nullopt;
   snapshot_pass_ = pass;
   snapshot_cuts_ = cut;
   answers_ = 0;

@@ -40,7 +40,7 @@ class PassBoard {
 
   // A snapshot asked for, one that cuts the lines' intervals where `cut`: the pass it will
   // show, or nullopt where none can be taken (one is still on its way, no pass is left, or the
-  // end has been asked).
+  // end has been asked; no cut at the last pass, where the end cuts the last interval).
   std::optional<std::uint64_t> AskSnapshot(bool cut = false);
   // A snapshot asked for has not come yet: one asked now would be refused for that alone.
   bool SnapshotUnderWay() const;

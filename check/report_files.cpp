@@ -13,28 +13,34 @@ namespace {
 constexpr std::string_view kJunitFile = "the JUnit report";
 constexpr std::string_view kHtmlFile = "the HTML page";
 
+// The writer's sentence ended as every other sentence of the check's is.
+platform::Status Ended(platform::Status status) {
+  if (status) return status;
+  return platform::Refuse(status.Why() + ".");
+}
+
 }  // namespace
 
 platform::Status CheckReportFiles(const CheckOptions& options) {
   if (!options.junit.empty()) {
     if (auto writable = files::CheckWritable(options.junit, kJunitFile); !writable) {
-      return writable;
+      return Ended(writable);
     }
   }
-  if (!options.html.empty()) return files::CheckWritable(options.html, kHtmlFile);
+  if (!options.html.empty()) return Ended(files::CheckWritable(options.html, kHtmlFile));
   return platform::Done{};
 }
 
 platform::Status WriteHtmlFile(const CheckOptions& options, const RunSummary& run) {
   if (options.html.empty()) return platform::Done{};
-  return files::WriteAtomically(options.html, HtmlReport(run), kHtmlFile);
+  return Ended(files::WriteAtomically(options.html, HtmlReport(run), kHtmlFile));
 }
 
 platform::Status WriteReportFiles(const CheckOptions& options, const RunSummary& run) {
   if (!options.junit.empty()) {
     if (auto written = files::WriteAtomically(options.junit, JunitReport(run), kJunitFile);
         !written) {
-      return written;
+      return Ended(written);
     }
   }
   return WriteHtmlFile(options, run);

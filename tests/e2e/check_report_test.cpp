@@ -1,5 +1,6 @@
 // The line check's report sent where it cannot go whole: a full device, a closed standard
-// output, a pipe whose reader went away, a file system that fills up and a file size limit.
+// output, a pipe whose reader went away, a file system that fills up and a file size limit; and
+// its report files (--junit=, --html=) where none can be made.
 // A script must never take such a run for one whose report it got: each ends with exit code 2
 // and one sentence on standard error. The redirections are a real shell's.
 
@@ -21,9 +22,8 @@
 #include "tests/support/far_end.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/spawned_run.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,53 +31,9 @@ using namespace std::chrono_literals;
 using testing_support::FarEnd;
 using testing_support::ReadWholeFile;
 using testing_support::TempDir;
-
-struct Ended {
-  std::optional<int> exit_status;  // nullopt: ended by a signal
-  std::string standard_error;
-};
-
-// Runs `argv` with standard input from /dev/null, standard output to `output` (a descriptor
-// already open, or -1 for none: closed) and standard error into a file; `while_running` is
-// called with the pid before the wait for the end.
-template <typename WhileRunning>
-Ended Spawn(std::vector<std::string> argv, int output, WhileRunning while_running) {
-  const TempDir directory;
-  const std::filesystem::path errors = directory.Path() / "errors";
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  if (output >= 0) {
-    posix_spawn_file_actions_adddup2(&files, output, 1);
-  } else {
-    posix_spawn_file_actions_addclose(&files, 1);
-  }
-  posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT, 0600);
-  std::vector<char*> words;
-  for (std::string& word : argv) words.push_back(word.data());
-  words.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, words[0], &files, nullptr, words.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) throw std::runtime_error("posix_spawn " + argv[0]);
-  while_running(pid);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Ended ended{std::nullopt, ReadWholeFile(errors)};
-  if (WIFEXITED(status)) ended.exit_status = WEXITSTATUS(status);
-  return ended;
-}
-
-Ended Spawn(std::vector<std::string> argv, int output) {
-  return Spawn(std::move(argv), output, [](pid_t) {});
-}
-
-// `script` run by /bin/sh with the check's binary as $0 and `arguments` as $1...
-Ended Shell(const std::string& script, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"/bin/sh", "-c", script, testing_support::ProstokatBinary()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return Spawn(argv, -1);
-}
+using testing_support::Ended;
+using testing_support::Shell;
+using testing_support::Spawn;
 
 std::string Refusal(const std::string& reason) {
   return "prostokat: cannot write the report: " + reason + ".\n";
@@ -198,6 +154,104 @@ TEST(ReportNotWritten, AFileSizeLimitCutsTheReportAndSaysSo) {
   EXPECT_EQ(ended.exit_status, 2);
   EXPECT_EQ(ended.standard_error, Refusal("File too large"));
   EXPECT_EQ(std::filesystem::file_size(report), 4096u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The report files ----
+
+struct FilePlace {
+  const char* name;
+  const char* option;
+  const char* path;  // inside a folder of the test's own, named $d
+  const char* refusal;
+};
+
+void PrintTo(const FilePlace& place, std::ostream* out) { *out << place.name; }
+
+class ReportFileRefused : public testing::TestWithParam<FilePlace> {};
+
+// Known before any line is taken: a run of hours must not end in a report it cannot write.
+TEST_P(ReportFileRefused, BeforeAnyLineIsTaken) {
+  FarEnd far_end(FarEnd::Mode::kEcho);
+  const TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "folder");
+  std::string path = GetParam().path;
+  path.replace(path.find("$d"), 2, dir.Path().string());
+  const Ended ended =
+      Shell("\"$0\" \"$@\" > /dev/null",
+            {"--check", "--passes=20", std::string(GetParam().option) + path, far_end.DevicePath()});
+  EXPECT_EQ(ended.exit_status, 2);
+  EXPECT_EQ(ended.standard_error, "prostokat: " + std::string(GetParam().refusal) + " to " +
+                                      path + ": " + GetParam().name + ".\n");
+  EXPECT_EQ(far_end.ReceivedCount(), 0u);
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.Path() / "folder"),
+            std::filesystem::directory_iterator())
+      << "no temporary file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, ReportFileRefused,
+    testing::Values(FilePlace{"No such file or directory", "--junit=", "$d/missing/check.xml",
+                              "cannot write the JUnit report"},
+                    FilePlace{"Is a directory", "--html=", "$d/folder", "cannot write the HTML page"}),
+    [](const auto& test) {
+      std::string name = test.param.name;
+      std::erase(name, ' ');
+      return name;
+    });
+
+// A folder that can be written at the start and is full by the end: the run is done, and its
+// check fails with the reason; the file is never there half written.
+TEST(ReportFileNotWritten, AFileSystemFullAtTheEndIsExitTwoAndTheReason) {
+  const FortyLines lines;
+  std::vector<std::string> arguments = lines.CheckWords();
+  const TempDir results;
+  const TempDir mount_point;
+  arguments.push_back("--junit=" + (mount_point.Path() / "check.xml").string());
+  std::vector<std::string> words = {
+      "unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+      "mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; d=$1; r=$2; "
+      "shift 2; \"$0\" \"$@\" > /dev/null; status=$?; ls -A \"$d\" > \"$r/left\"; exit $status",
+      testing_support::ProstokatBinary(), mount_point.Path().string(), results.Path().string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const Ended ended = Spawn(words, -1);
+  if (!std::filesystem::exists(results.Path() / "mounted")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN): " << ended.standard_error;
+  }
+  EXPECT_EQ(ended.exit_status, 2);
+  EXPECT_EQ(ended.standard_error, "prostokat: cannot write the JUnit report to " +
+                                      (mount_point.Path() / "check.xml").string() +
+                                      ": No space left on device.\n");
+  EXPECT_EQ(ReadWholeFile(results.Path() / "left"), "") << "neither the file nor a temporary one";
+}
+
+// The page written at an interval meets a read-only file system: the run ends there, with the
+// reason, and its final report is not taken for a whole one.
+TEST(ReportFileNotWritten, APageThatCannotBeWrittenMidRunEndsTheRun) {
+  const TempDir results;
+  const TempDir mount_point;
+  std::vector<std::string> words = {
+      "unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+      "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; d=$1; "
+      "\"$0\" --check --passes=0 --every=0.2 --html=\"$d/page.html\" loopback > \"$2/out\" & "
+      "while [ ! -e \"$d/page.html\" ]; do sleep 0.05; done; "
+      "mount -o remount,ro \"$d\" || { kill $!; exit 98; }; wait $!",
+      testing_support::ProstokatBinary(), mount_point.Path().string(), results.Path().string()};
+  const Ended ended = Spawn(words, -1);
+  if (!std::filesystem::exists(results.Path() / "mounted")) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN): " << ended.standard_error;
+  }
+  ASSERT_NE(ended.exit_status, 98) << "cannot remount read-only: " << ended.standard_error;
+  EXPECT_EQ(ended.exit_status, 2);
+  EXPECT_TRUE(ended.standard_error.starts_with("prostokat: cannot write the HTML page to "))
+      << ended.standard_error;
+  EXPECT_TRUE(ended.standard_error.ends_with(": Read-only file system.\n")) << ended.standard_error;
+  const std::string out = ReadWholeFile(results.Path() / "out");
+  EXPECT_TRUE(out.starts_with("interval loopback passes 1-")) << out;
+  EXPECT_EQ(out.find("\n  passes"), std::string::npos) << "no final report: " << out;
 }
 
 }  // namespace
