@@ -72,6 +72,7 @@ CheckRun::CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<
   const bool modem_manager_runs = line::ModemManagerRuns();
   for (const CheckLine& line : options.lines) {
     records_.push_back(RecordFor(line, modem_manager_runs));
+    if (options.every) records_.back().interval.round_trips.emplace();
   }
 }
 
@@ -204,7 +205,7 @@ platform::Result<int> RunCheck(const CheckOptions& options,
   const auto started = std::chrono::system_clock::now();
   CheckRun run(options, lines, wait, status);
   std::optional<IntervalKeeper> intervals;
-  if (options.every) intervals.emplace(options, run.Records(), report, start, started);
+  if (options.every) intervals.emplace(options, run.Records(), report, status, start, started);
   const auto whole = run.Run(intervals ? &*intervals : nullptr);
   if (!whole) return platform::Refuse(whole.Why());
   if (intervals && intervals->Failure()) return *intervals->Failure();

@@ -7,6 +7,7 @@
 #include "check/line_interval.h"
 #include "check/report_files.h"
 #include "check/run_summary_of.h"
+#include "check/status_line.h"
 #include "platform/files/report_output.h"
 
 namespace check {
@@ -21,11 +22,12 @@ std::string IntervalRecord(const CheckOptions& options, const LineRecord& line,
 }  // namespace
 
 IntervalKeeper::IntervalKeeper(const CheckOptions& options, std::span<const LineRecord> records,
-                               int report, waiting::TimePoint start,
+                               int report, std::FILE* status, waiting::TimePoint start,
                                std::chrono::system_clock::time_point started)
     : options_(options),
       records_(records),
       report_(report),
+      status_(status),
       start_(start),
       started_(started),
       next_(start + *options.every) {}
@@ -67,6 +69,12 @@ void IntervalKeeper::WriteCut(const PassBoard::Snapshot& snapshot, waiting::Time
     }
     text += IntervalRecord(options_, records_[i], cut->interval);
     standings.push_back(cut->standing);
+  }
+  // A report on the status line's terminal would start in the middle of its row; the status
+  // line is shown again below it as soon as this cut is.
+  if (status_ != nullptr) {
+    std::fputs(StatusLineUpdate("").c_str(), status_);
+    std::fflush(status_);
   }
   if (auto written = files::WriteReport(report_, text); !written) {
     failure_ = written.Refused();

@@ -9,6 +9,7 @@
 // cut to the end, is cut from its record: a line's intervals add up to its final record.
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,9 +25,11 @@ namespace check {
 class IntervalKeeper {
  public:
   // `records` give the lines' names, read alone while the run goes on; `report` is the
-  // descriptor of the report; the run started at `start`, which was `started` by the calendar.
+  // descriptor of the report; `status` where the status line is kept, nullptr for none; the run
+  // started at `start`, which was `started` by the calendar.
   IntervalKeeper(const CheckOptions& options, std::span<const LineRecord> records, int report,
-                 waiting::TimePoint start, std::chrono::system_clock::time_point started);
+                 std::FILE* status, waiting::TimePoint start,
+                 std::chrono::system_clock::time_point started);
 
   // Whenever the run's own thread may act, before anything else there asks the board: writes
   // the intervals of a cut that has come, and asks for the next once it is due. The moment it
@@ -50,6 +53,7 @@ class IntervalKeeper {
   const CheckOptions& options_;
   std::span<const LineRecord> records_;
   int report_;
+  std::FILE* status_;
   waiting::TimePoint start_;
   std::chrono::system_clock::time_point started_;
   waiting::TimePoint next_;

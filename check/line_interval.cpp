@@ -45,7 +45,9 @@ LineInterval CutInterval(LineRecord& record, const line::LineErrorReading& line_
   LineInterval interval{.from_pass = start.passes + 1,
                         .to_pass = record.verdicts.Passes(),
                         .verdicts = Between(start.verdicts, verdicts),
-                        .round_trips = std::exchange(start.round_trips, {}),
+                        .round_trips = start.round_trips
+                                           ? std::exchange(*start.round_trips, RoundTrips{})
+                                           : RoundTrips{},
                         .lost = record.lost - start.lost,
                         .line_errors = std::nullopt,
                         .line_errors_why = nullptr};

@@ -18,7 +18,7 @@ struct LineInterval {
   std::uint64_t from_pass = 1;  // counted from 1
   std::uint64_t to_pass = 0;    // from_pass - 1 where it holds no pass
   VerdictCounts verdicts;
-  RoundTrips round_trips;  // the answers that came back in it
+  RoundTrips round_trips;  // the answers that came back in it, where the record keeps them
   std::uint64_t lost = 0;
   // The change of the line's error counts over it; nullopt where the line counts none, and
   // `line_errors_why` says why.
@@ -33,7 +33,7 @@ struct LineInterval {
 VerdictCounts CountsOf(const VerdictTally& verdicts);
 
 // The interval that ends now, with the line's error counts `line_errors` as read now; the next
-// one starts from here.
+// one starts from here. A probe counts as lost in the interval where it was found lost.
 LineInterval CutInterval(LineRecord& record, const line::LineErrorReading& line_errors);
 
 }  // namespace check

@@ -47,13 +47,14 @@ class VerdictTally {
 };
 
 // Where a line's interval of the run (--every) starts: the line as it stood at the latest cut,
-// and the round trips answered since, which a histogram of the whole run cannot give back.
+// and the round trips answered since, which a histogram of the whole run cannot give back; kept
+// only in a run that has intervals, since they double a line's memory.
 struct IntervalStart {
   std::uint64_t passes = 0;  // made before it
   VerdictCounts verdicts;
   std::uint64_t lost = 0;
   line::LineErrorReading line_errors;
-  RoundTrips round_trips;
+  std::optional<RoundTrips> round_trips;
 };
 
 struct LineRecord {
@@ -80,7 +81,7 @@ struct LineRecord {
   // A round trip, to the run's and to its interval's.
   void AddRoundTrip(RoundTrips::Duration round_trip) {
     round_trips.Add(round_trip);
-    interval.round_trips.Add(round_trip);
+    if (interval.round_trips) interval.round_trips->Add(round_trip);
   }
 };
 

@@ -44,6 +44,7 @@ void Passes(LineRecord& record, std::uint64_t count, Verdict verdict,
 
 TEST(CutInterval, ALinesIntervalsFollowEachOtherAndAddUpToItsRecord) {
   LineRecord record;
+  record.interval.round_trips.emplace();
   record.interval.line_errors = Counted(7);
   Passes(record, 30, Verdict::kSending);
   const LineInterval first = CutInterval(record, Counted(9));

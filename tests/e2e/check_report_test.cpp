@@ -117,27 +117,47 @@ class FortyLines {
   std::vector<std::unique_ptr<testing_support::PtyPair>> lines_;
 };
 
+// A tmpfs mounted in a mount namespace of a shell's own, and gone with it: the shell's `script`
+// runs with $d the tmpfs, $r a folder of the test's for what it records, $0 the check's binary
+// and `arguments` as $1...
+class OwnTmpfs {
+ public:
+  Ended Run(const std::string& size, const std::string& script,
+            const std::vector<std::string>& arguments) const {
+    std::vector<std::string> words = {
+        "unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+        "mount -t tmpfs -o size=" + size + " tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; " +
+            "d=$1; r=$2; shift 2; " + script,
+        testing_support::ProstokatBinary(), mount_point_.Path().string(), results_.Path().string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return Spawn(words, -1);
+  }
+  // False where nobody may mount here (without CAP_SYS_ADMIN).
+  bool Mounted() const { return std::filesystem::exists(results_.Path() / "mounted"); }
+  const std::filesystem::path& Folder() const { return mount_point_.Path(); }
+  std::string Recorded(const std::string& name) const {
+    return ReadWholeFile(results_.Path() / name);
+  }
+
+ private:
+  TempDir results_;
+  TempDir mount_point_;
+};
+
 // A file system of 4 KB takes the first 4 KB of the report.
 TEST(ReportNotWritten, AFileSystemThatFillsUpCutsTheReportAndSaysSo) {
   const FortyLines lines;
-  std::vector<std::string> arguments = lines.CheckWords();
-  const TempDir results;
-  const TempDir mount_point;
-  // The tmpfs is mounted in a mount namespace of the shell's own, and goes with it.
-  std::vector<std::string> words = {
-      "unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-      "mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; d=$1; r=$2; "
-      "shift 2; \"$0\" \"$@\" > \"$d/report\"; status=$?; wc -c < \"$d/report\" > \"$r/size\"; "
-      "exit $status",
-      testing_support::ProstokatBinary(), mount_point.Path().string(), results.Path().string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  const Ended ended = Spawn(words, -1);
-  if (!std::filesystem::exists(results.Path() / "mounted")) {
+  const OwnTmpfs tmpfs;
+  const Ended ended = tmpfs.Run("4k",
+                                "\"$0\" \"$@\" > \"$d/report\"; status=$?; "
+                                "wc -c < \"$d/report\" > \"$r/size\"; exit $status",
+                                lines.CheckWords());
+  if (!tmpfs.Mounted()) {
     GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN): " << ended.standard_error;
   }
   EXPECT_EQ(ended.exit_status, 2);
   EXPECT_EQ(ended.standard_error, Refusal("No space left on device"));
-  const int size = std::stoi(ReadWholeFile(results.Path() / "size"));
+  const int size = std::stoi(tmpfs.Recorded("size"));
   EXPECT_GT(size, 0) << "the first write got in";
   EXPECT_LE(size, 4096);
 }
@@ -207,41 +227,33 @@ INSTANTIATE_TEST_SUITE_P(
 // check fails with the reason; the file is never there half written.
 TEST(ReportFileNotWritten, AFileSystemFullAtTheEndIsExitTwoAndTheReason) {
   const FortyLines lines;
+  const OwnTmpfs tmpfs;
   std::vector<std::string> arguments = lines.CheckWords();
-  const TempDir results;
-  const TempDir mount_point;
-  arguments.push_back("--junit=" + (mount_point.Path() / "check.xml").string());
-  std::vector<std::string> words = {
-      "unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-      "mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; d=$1; r=$2; "
-      "shift 2; \"$0\" \"$@\" > /dev/null; status=$?; ls -A \"$d\" > \"$r/left\"; exit $status",
-      testing_support::ProstokatBinary(), mount_point.Path().string(), results.Path().string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  const Ended ended = Spawn(words, -1);
-  if (!std::filesystem::exists(results.Path() / "mounted")) {
+  const std::string file = (tmpfs.Folder() / "check.xml").string();
+  arguments.push_back("--junit=" + file);
+  const Ended ended = tmpfs.Run(
+      "4k", "\"$0\" \"$@\" > /dev/null; status=$?; ls -A \"$d\" > \"$r/left\"; exit $status",
+      arguments);
+  if (!tmpfs.Mounted()) {
     GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN): " << ended.standard_error;
   }
   EXPECT_EQ(ended.exit_status, 2);
-  EXPECT_EQ(ended.standard_error, "prostokat: cannot write the JUnit report to " +
-                                      (mount_point.Path() / "check.xml").string() +
-                                      ": No space left on device.\n");
-  EXPECT_EQ(ReadWholeFile(results.Path() / "left"), "") << "neither the file nor a temporary one";
+  EXPECT_EQ(ended.standard_error,
+            "prostokat: cannot write the JUnit report to " + file + ": No space left on device.\n");
+  EXPECT_EQ(tmpfs.Recorded("left"), "") << "neither the file nor a temporary one";
 }
 
 // The page written at an interval meets a read-only file system: the run ends there, with the
 // reason, and its final report is not taken for a whole one.
 TEST(ReportFileNotWritten, APageThatCannotBeWrittenMidRunEndsTheRun) {
-  const TempDir results;
-  const TempDir mount_point;
-  std::vector<std::string> words = {
-      "unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-      "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; d=$1; "
-      "\"$0\" --check --passes=0 --every=0.2 --html=\"$d/page.html\" loopback > \"$2/out\" & "
+  const OwnTmpfs tmpfs;
+  const Ended ended = tmpfs.Run(
+      "64k",
+      "\"$0\" --check --passes=0 --every=0.2 --html=\"$d/page.html\" loopback > \"$r/out\" & "
       "while [ ! -e \"$d/page.html\" ]; do sleep 0.05; done; "
       "mount -o remount,ro \"$d\" || { kill $!; exit 98; }; wait $!",
-      testing_support::ProstokatBinary(), mount_point.Path().string(), results.Path().string()};
-  const Ended ended = Spawn(words, -1);
-  if (!std::filesystem::exists(results.Path() / "mounted")) {
+      {});
+  if (!tmpfs.Mounted()) {
     GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN): " << ended.standard_error;
   }
   ASSERT_NE(ended.exit_status, 98) << "cannot remount read-only: " << ended.standard_error;
@@ -249,7 +261,7 @@ TEST(ReportFileNotWritten, APageThatCannotBeWrittenMidRunEndsTheRun) {
   EXPECT_TRUE(ended.standard_error.starts_with("prostokat: cannot write the HTML page to "))
       << ended.standard_error;
   EXPECT_TRUE(ended.standard_error.ends_with(": Read-only file system.\n")) << ended.standard_error;
-  const std::string out = ReadWholeFile(results.Path() / "out");
+  const std::string out = tmpfs.Recorded("out");
   EXPECT_TRUE(out.starts_with("interval loopback passes 1-")) << out;
   EXPECT_EQ(out.find("\n  passes"), std::string::npos) << "no final report: " << out;
 }
