@@ -1,8 +1,8 @@
 #include "check/check_run.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -155,6 +155,7 @@ platform::Result<bool> CheckRun::RunThreads() {
     worker->thread.join();
     whole = whole && worker->whole;
   }
+  if (intervals_) intervals_->Settle(wait_.Now(), board);
   if (keeper) keeper->Clear();
   return whole;
 }
@@ -184,7 +185,7 @@ void CheckRun::EndWorkers(PassBoard& board) {
 }
 
 std::optional<waiting::TimePoint> CheckRun::Keep(PassBoard& board,
-                                                std::optional<StatusLineKeeper>& status) {
+                                                 std::optional<StatusLineKeeper>& status) {
   const waiting::TimePoint now = wait_.Now();
   const auto intervals_due = intervals_ ? intervals_->Tick(now, board) : std::nullopt;
   const auto status_due = status ? status->Tick(now, board) : std::nullopt;

@@ -52,6 +52,14 @@ std::optional<waiting::TimePoint> IntervalKeeper::Tick(waiting::TimePoint now, P
   return std::nullopt;
 }
 
+void IntervalKeeper::Settle(waiting::TimePoint now, const PassBoard& board) {
+  if (failure_ || !asked_) return;
+  if (const auto taken = board.Taken()) {
+    asked_ = false;
+    WriteCut(*taken, now);
+  }
+}
+
 void IntervalKeeper::WriteCut(const PassBoard::Snapshot& snapshot, waiting::TimePoint now) {
   std::string text;
   std::vector<LineRecord> standings;

@@ -36,6 +36,10 @@ class IntervalKeeper {
   // is next due; nullopt while a cut is on its way, or where the keeper has failed.
   std::optional<waiting::TimePoint> Tick(waiting::TimePoint now, PassBoard& board);
 
+  // Once the run's threads are done: a cut that came after the last Tick is written, since its
+  // lines' intervals start after it now.
+  void Settle(waiting::TimePoint now, const PassBoard& board);
+
   // Why the intervals could not be written: the run is to end, and its check to fail.
   const std::optional<platform::Refusal>& Failure() const { return failure_; }
 

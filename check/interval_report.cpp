@@ -33,8 +33,8 @@ std::string IntervalJson(const LineRecord& line, const LineInterval& interval) {
   if (interval.line_errors) {
     object += ",\"line_errors\":" + qualify::LineErrorsJson(*interval.line_errors);
   } else {
-    object += ",\"line_errors\":null,\"line_errors_why\":" +
-              text::JsonString(interval.line_errors_why);
+    object +=
+        ",\"line_errors\":null,\"line_errors_why\":" + text::JsonString(interval.line_errors_why);
   }
   return object + "}\n";
 }
@@ -42,10 +42,10 @@ std::string IntervalJson(const LineRecord& line, const LineInterval& interval) {
 std::string IntervalText(const LineRecord& line, const LineInterval& interval) {
   const VerdictCounts& verdicts = interval.verdicts;
   // What was settled at the end of a run ended just after a cut falls after its last pass.
-  const std::string passes = interval.to_pass < interval.from_pass
-                                 ? "after pass " + Count(interval.to_pass)
-                                 : "passes " + Count(interval.from_pass) + "-" +
-                                       Count(interval.to_pass);
+  const std::string passes =
+      interval.to_pass < interval.from_pass
+          ? "after pass " + Count(interval.to_pass)
+          : "passes " + Count(interval.from_pass) + "-" + Count(interval.to_pass);
   std::string text = "interval " + LineHeading(line) + " " + passes + ": Sending " +
                      Count(verdicts.Of(Verdict::kSending)) + ", Short " +
                      Count(verdicts.Of(Verdict::kShort)) + ", Failure " +

@@ -21,11 +21,9 @@ using namespace std::chrono_literals;
 using probe::Verdict;
 
 line::LineErrorReading Counted(std::uint32_t frame, std::uint32_t brk = 0) {
-  return {.counts = line::LineErrorCounts{.frame = frame,
-                                          .parity = 0,
-                                          .overrun = 0,
-                                          .buffer_overrun = 0,
-                                          .brk = brk},
+  return {.counts =
+              line::LineErrorCounts{
+                  .frame = frame, .parity = 0, .overrun = 0, .buffer_overrun = 0, .brk = brk},
           .why = nullptr};
 }
 

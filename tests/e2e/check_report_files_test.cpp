@@ -3,8 +3,8 @@
 // the HTML page in a real browser (headless Chromium: its DOM and a screenshot), also while the
 // run goes on. The lines are the loopback plug, no line, and ptys whose far end the test holds.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
 #include <unistd.h>
@@ -129,7 +129,8 @@ TEST_P(CheckIntervals, AreCutAtOnePassOnEveryLineAndAddUpToTheFinalRecords) {
     if (!cuts) cuts = ends;
     EXPECT_EQ(ends, *cuts) << name << " was cut at other passes than " << finals[0].at("line");
   }
-  EXPECT_EQ(intervals["loopback"].front().at("sending"), intervals["loopback"].front().at("passes"));
+  EXPECT_EQ(intervals["loopback"].front().at("sending"),
+            intervals["loopback"].front().at("passes"));
   EXPECT_TRUE(intervals["loopback"].front().at("round_trip_ms").is_object());
   EXPECT_TRUE(intervals["none"].front().at("round_trip_ms").is_null());
 }
@@ -138,6 +139,55 @@ INSTANTIATE_TEST_SUITE_P(Check, CheckIntervals,
                          testing::Values(ThreadCase{"OneThread", "--threads=1"},
                                          ThreadCase{"ThreeThreads", "--threads=3"}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Each line's intervals as the final record's fields add them up, keyed by the line.
+std::map<std::string, std::map<std::string, std::uint64_t>> SumsOf(
+    const std::vector<json>& report) {
+  std::map<std::string, std::map<std::string, std::uint64_t>> sums;
+  for (const json& record : report) {
+    if (!record.value("interval", false)) continue;
+    for (const char* field : kSummed)
+      sums[record.at("line")][field] += record.at(field).get<std::uint64_t>();
+  }
+  return sums;
+}
+
+// A run ended by a signal, its lines on threads of their own: the intervals cut before it and
+// the last one up to the end still add up to the final records.
+TEST(CheckIntervalsInterrupted, StillAddUpToTheFinalRecords) {
+  const TempDir dir;
+  const fs::path out = dir.Path() / "out.jsonl";
+  const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(output, 0);
+  const testing_support::Ended ended =
+      testing_support::Spawn({testing_support::ProstokatBinary(), "--check", "--json", "--passes=0",
+                              "--every=0.1", "--threads=2", "loopback", "none"},
+                             output, [&](pid_t pid) {
+                               // Two cuts of both lines have been written.
+                               const auto deadline = std::chrono::steady_clock::now() + 60s;
+                               while (Count(ReadWholeFile(out), "\"interval\":true") < 4 &&
+                                      std::chrono::steady_clock::now() < deadline) {
+                                 std::this_thread::sleep_for(20ms);
+                               }
+                               kill(pid, SIGINT);
+                             });
+  close(output);
+  EXPECT_EQ(ended.exit_status, 1) << ended.standard_error;
+  const auto report = ParseReport(ReadWholeFile(out));
+  const auto sums = SumsOf(report);
+  ASSERT_EQ(sums.size(), 2u) << ReadWholeFile(out);
+  std::size_t finals = 0;
+  for (const json& record : report) {
+    if (record.value("interval", false)) continue;
+    ++finals;
+    EXPECT_TRUE(record.at("interrupted").get<bool>());
+    for (const char* field : kSummed) {
+      EXPECT_EQ(sums.at(record.at("line")).at(field), record.at(field).get<std::uint64_t>())
+          << record.at("line") << " " << field;
+    }
+  }
+  EXPECT_EQ(finals, 2u);
+}
 
 // One line per line per interval, in the lines' order, before the blocks of the final report.
 TEST(CheckIntervalsText, AreOneLinePerLinePerIntervalBeforeTheFinalReport) {
@@ -194,7 +244,8 @@ TEST(CheckJunitFile, HasACasePerLineAsGivenWithWhatFailedAndTheRunsFacts) {
   for (const pugi::xml_node property : suite.child("properties").children("property")) {
     properties[property.attribute("name").value()] = property.attribute("value").value();
   }
-  EXPECT_EQ(properties, (std::map<std::string, std::string>{{"speed", "9600"}, {"framing", "8N1"}}));
+  EXPECT_EQ(properties,
+            (std::map<std::string, std::string>{{"speed", "9600"}, {"framing", "8N1"}}));
 
   std::vector<std::string> names;
   std::vector<pugi::xml_node> cases;
@@ -215,8 +266,9 @@ TEST(CheckJunitFile, HasACasePerLineAsGivenWithWhatFailedAndTheRunsFacts) {
   EXPECT_EQ(std::string(none.text().get()),
             "Sending 0, Short 60, Failure 0 of 60 passes\nShort from pass 1, unchanged\n");
   const std::string halves = cases[2].child("failure").text().get();
-  EXPECT_TRUE(std::regex_search(halves, std::regex(R"(Sending \d+, Short \d+, Failure 0 of 60 )"
-                                                   R"(passes\n\w+ from pass 1, \w+ from pass \d+)")))
+  EXPECT_TRUE(
+      std::regex_search(halves, std::regex(R"(Sending \d+, Short \d+, Failure 0 of 60 )"
+                                           R"(passes\n\w+ from pass 1, \w+ from pass \d+)")))
       << halves;
 }
 
@@ -264,8 +316,7 @@ TEST_F(CheckPage, ShowsEveryLineInTheBrowserAndLoadsNothing) {
   EXPECT_EQ(Count(summary, "<tr class=\"failed\">"), 2u) << summary;
   EXPECT_NE(summary.find(">loopback (COM1)</a>"), std::string_view::npos) << summary;
   EXPECT_NE(summary.find(">" + zeros.DevicePath() + "</a>"), std::string_view::npos);
-  EXPECT_NE(summary.find("<td class=\"exit\">1: Short on 100 passes</td>"),
-            std::string_view::npos)
+  EXPECT_NE(summary.find("<td class=\"exit\">1: Short on 100 passes</td>"), std::string_view::npos)
       << summary;
   EXPECT_NE(dom.find("Ran for "), std::string::npos);
   EXPECT_EQ(Count(dom, "http-equiv=\"refresh\""), 0u) << "the final page stays";
@@ -282,8 +333,8 @@ TEST_F(CheckPage, ShowsEveryLineInTheBrowserAndLoadsNothing) {
   EXPECT_NE(Section(dom, 0).find(">median 1.04"), std::string_view::npos) << Section(dom, 0);
   EXPECT_NE(Section(dom, 1).find("No answer came back."), std::string_view::npos);
 
-  for (const char* loader : {"<script", "<link", "<img", "<iframe", "<object", "<embed", "src=",
-                             "url(", "@import", "http:", "https:"}) {
+  for (const char* loader : {"<script", "<link", "<img", "<iframe", "<object", "<embed",
+                             "src=", "url(", "@import", "http:", "https:"}) {
     EXPECT_EQ(Count(dom, loader), 0u) << loader;
   }
 

@@ -28,12 +28,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Ended;
 using testing_support::FarEnd;
 using testing_support::ReadWholeFile;
-using testing_support::TempDir;
-using testing_support::Ended;
 using testing_support::Shell;
 using testing_support::Spawn;
+using testing_support::TempDir;
 
 std::string Refusal(const std::string& reason) {
   return "prostokat: cannot write the report: " + reason + ".\n";
@@ -53,8 +53,7 @@ TEST_P(ReportNotWritten, EndsWithTwoAndTheReason) {
   for (const bool json : {true, false}) {
     std::vector<std::string> arguments = {"--check", "--passes=20", "loopback", "none"};
     if (json) arguments.push_back("--json");
-    const Ended ended =
-        Shell(std::string("\"$0\" \"$@\" ") + GetParam().redirection, arguments);
+    const Ended ended = Shell(std::string("\"$0\" \"$@\" ") + GetParam().redirection, arguments);
     EXPECT_EQ(ended.exit_status, 2) << "json " << json;
     EXPECT_EQ(ended.standard_error, Refusal(GetParam().reason)) << "json " << json;
   }
@@ -65,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Sink{"DeviceFull", "> /dev/full", "No space left on device"},
                     // Refused before any line is taken: a device opened would get its number.
                     Sink{"OutputClosed", ">&-", "standard output is closed"},
-                    Sink{"OutputReadOnly", "1< /dev/null", "standard output is open for reading only"}),
+                    Sink{"OutputReadOnly", "1< /dev/null",
+                         "standard output is open for reading only"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A closed standard output is refused before the line is opened, let alone probed.
@@ -124,11 +124,18 @@ class OwnTmpfs {
  public:
   Ended Run(const std::string& size, const std::string& script,
             const std::vector<std::string>& arguments) const {
-    std::vector<std::string> words = {
-        "unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-        "mount -t tmpfs -o size=" + size + " tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; " +
-            "d=$1; r=$2; shift 2; " + script,
-        testing_support::ProstokatBinary(), mount_point_.Path().string(), results_.Path().string()};
+    std::vector<std::string> words = {"unshare",
+                                      "--mount",
+                                      "--propagation",
+                                      "private",
+                                      "/bin/sh",
+                                      "-c",
+                                      "mount -t tmpfs -o size=" + size +
+                                          " tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; " +
+                                          "d=$1; r=$2; shift 2; " + script,
+                                      testing_support::ProstokatBinary(),
+                                      mount_point_.Path().string(),
+                                      results_.Path().string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     return Spawn(words, -1);
   }
@@ -169,8 +176,7 @@ TEST(ReportNotWritten, AFileSizeLimitCutsTheReportAndSaysSo) {
   const TempDir results;
   const std::filesystem::path report = results.Path() / "report";
   arguments.insert(arguments.begin(), report.string());
-  const Ended ended =
-      Shell("r=$1; shift; prlimit --fsize=4096 \"$0\" \"$@\" > \"$r\"", arguments);
+  const Ended ended = Shell("r=$1; shift; prlimit --fsize=4096 \"$0\" \"$@\" > \"$r\"", arguments);
   EXPECT_EQ(ended.exit_status, 2);
   EXPECT_EQ(ended.standard_error, Refusal("File too large"));
   EXPECT_EQ(std::filesystem::file_size(report), 4096u);
@@ -200,28 +206,29 @@ TEST_P(ReportFileRefused, BeforeAnyLineIsTaken) {
   std::filesystem::create_directory(dir.Path() / "folder");
   std::string path = GetParam().path;
   path.replace(path.find("$d"), 2, dir.Path().string());
-  const Ended ended =
-      Shell("\"$0\" \"$@\" > /dev/null",
-            {"--check", "--passes=20", std::string(GetParam().option) + path, far_end.DevicePath()});
+  const Ended ended = Shell(
+      "\"$0\" \"$@\" > /dev/null",
+      {"--check", "--passes=20", std::string(GetParam().option) + path, far_end.DevicePath()});
   EXPECT_EQ(ended.exit_status, 2);
-  EXPECT_EQ(ended.standard_error, "prostokat: " + std::string(GetParam().refusal) + " to " +
-                                      path + ": " + GetParam().name + ".\n");
+  EXPECT_EQ(ended.standard_error, "prostokat: " + std::string(GetParam().refusal) + " to " + path +
+                                      ": " + GetParam().name + ".\n");
   EXPECT_EQ(far_end.ReceivedCount(), 0u);
   EXPECT_EQ(std::filesystem::directory_iterator(dir.Path() / "folder"),
             std::filesystem::directory_iterator())
       << "no temporary file is left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Check, ReportFileRefused,
-    testing::Values(FilePlace{"No such file or directory", "--junit=", "$d/missing/check.xml",
-                              "cannot write the JUnit report"},
-                    FilePlace{"Is a directory", "--html=", "$d/folder", "cannot write the HTML page"}),
-    [](const auto& test) {
-      std::string name = test.param.name;
-      std::erase(name, ' ');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Check, ReportFileRefused,
+                         testing::Values(FilePlace{"No such file or directory",
+                                                   "--junit=", "$d/missing/check.xml",
+                                                   "cannot write the JUnit report"},
+                                         FilePlace{"Is a directory", "--html=", "$d/folder",
+                                                   "cannot write the HTML page"}),
+                         [](const auto& test) {
+                           std::string name = test.param.name;
+                           std::erase(name, ' ');
+                           return name;
+                         });
 
 // A folder that can be written at the start and is full by the end: the run is done, and its
 // check fails with the reason; the file is never there half written.

@@ -17,8 +17,7 @@ inline std::size_t Count(std::string_view text, std::string_view needle) {
 }
 
 // From the first `from` in `text` to the first `to` after it; empty when either is missing.
-inline std::string_view Between(std::string_view text, std::string_view from,
-                                std::string_view to) {
+inline std::string_view Between(std::string_view text, std::string_view from, std::string_view to) {
   const std::size_t start = text.find(from);
   if (start == std::string_view::npos) return {};
   const std::size_t end = text.find(to, start);
