@@ -73,6 +73,7 @@ CheckRun::CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<
   for (const CheckLine& line : options.lines) {
     records_.push_back(RecordFor(line, modem_manager_runs));
     if (options.every) records_.back().interval.round_trips.emplace();
+    if (!options.html.empty()) records_.back().timeline.emplace();
   }
 }
 

@@ -34,7 +34,7 @@ void LineProber::EndPass() {
       std::min<std::uint64_t>(received_, std::numeric_limits<std::int16_t>::max()));
   const probe::Verdict verdict = probe::JudgeLine(count, first_byte_);
   record_.verdicts.Add(verdict);
-  record_.timeline.Add(verdict);
+  if (record_.timeline) record_.timeline->Add(verdict);
   answers_.PassEnded(verdict == probe::Verdict::kShort);
 }
 

@@ -66,8 +66,9 @@ struct LineRecord {
   // ModemManager runs and may probe the line's USB device after a plug-in.
   bool modem_manager_may_probe = false;
   VerdictTally verdicts;
-  VerdictTimeline timeline;  // the same verdicts, pass by pass, for the report files
-  RoundTrips round_trips;    // of the answered probes
+  // The same verdicts pass by pass, kept only for a page that draws them.
+  std::optional<VerdictTimeline> timeline;
+  RoundTrips round_trips;  // of the answered probes
   // Probes that no answer came back for.
   std::uint64_t lost = 0;
   // Short passes whose own probe was answered after all, later than the pass waited.

@@ -17,7 +17,7 @@ RunSummary SummaryOf(std::span<const LineRecord> records, const RunFacts& facts)
                          .verdicts = record.verdicts,
                          .lost_probes = record.lost,
                          .round_trips = record.round_trips,
-                         .timeline = record.timeline,
+                         .timeline = record.timeline.value_or(VerdictTimeline()),
                          .qualification = {},
                          // The line passes as the exit code counts it.
                          .passed = OutcomeOf(std::span(&record, 1)) == kAllSending});
