@@ -334,6 +334,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "option --com1= is given twice"},
                     BadInput{"NegativePasses", {"--passes=-1", "loopback"}, "--passes"},
                     BadInput{"SecondsNotANumber", {"--seconds=abc", "loopback"}, "--seconds"},
+                    BadInput{"EveryTooShort", {"--every=0.01", "loopback"}, "--every needs"},
+                    BadInput{"OneFileForBothReports",
+                             {"--junit=out", "--html=out", "loopback"},
+                             "two different files"},
                     BadInput{"NoLine", {"--passes=5"}, "needs a line"},
                     BadInput{"MissingDevice", {"loopback", "/nonexistent"}, "/nonexistent"},
                     // Standard input is /dev/null here, as in a CI job: that makes it no terminal of ours.
