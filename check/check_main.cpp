@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "check/check_run.h"
+#include "check/report_files.h"
 #include "platform/files/report_output.h"
 #include "platform/terminal/terminal_size.h"
 
@@ -23,6 +24,8 @@ platform::Result<std::vector<dos::LineChoice>> LineCheck::Prepare(
   if (auto output = files::CheckReportOutput(kStandardOutput, closed.output); !output) {
     return output.Refused();
   }
+  // A report file that could not be written at the end would lose the whole run.
+  if (auto files = CheckReportFiles(parsed.Value()); !files) return files.Refused();
   options_ = std::move(parsed).Value();
   std::vector<dos::LineChoice> choices;
   for (const CheckLine& line : options_->lines) choices.push_back(line.choice);

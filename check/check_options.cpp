@@ -39,6 +39,25 @@ std::optional<std::uint64_t> PassesInSeconds(std::string_view text) {
   return static_cast<std::uint64_t>(passes);
 }
 
+// The shortest and the longest interval between reports, in milliseconds: ten passes, and as long
+// as the longest run.
+constexpr std::uint64_t kShortestEvery = 100;
+constexpr std::uint64_t kLongestEvery = 10'000'000'000'000;
+
+// Plain decimal seconds ("5", "0.5") in whole milliseconds, rounded to the nearest.
+std::optional<std::chrono::milliseconds> IntervalInSeconds(std::string_view text) {
+  if (text.empty() || !(text.front() >= '0' && text.front() <= '9')) return std::nullopt;
+  double seconds = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  const double milliseconds = std::round(seconds * 1000);
+  if (!(milliseconds >= kShortestEvery) || milliseconds > static_cast<double>(kLongestEvery)) {
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds(static_cast<std::int64_t>(milliseconds));
+}
+
 // The two ways to say how long the check runs, both counted in passes.
 struct LengthOption {
   std::string_view name;
@@ -77,6 +96,13 @@ class Parser {
       options_ended_ = true;
     } else if (word == "--json") {
       options_.json = true;
+    } else if (word.starts_with("--every=")) {
+      return Every(word.substr(std::string_view("--every=").size()));
+    } else if (word.starts_with("--junit=")) {
+      return ReportFile("--junit", word.substr(std::string_view("--junit=").size()),
+                        options_.junit);
+    } else if (word.starts_with("--html=")) {
+      return ReportFile("--html", word.substr(std::string_view("--html=").size()), options_.html);
     } else if (word.starts_with("--threads=")) {
       return Threads(word.substr(std::string_view("--threads=").size()));
     } else if (const LengthOption* option = LengthOptionOf(word, value)) {
@@ -145,6 +171,32 @@ class Parser {
                               (value.empty() ? "" : ", not " + std::string(value)) + ".");
     }
     options_.threads = threads;
+    return std::nullopt;
+  }
+
+  std::optional<platform::Refusal> Every(std::string_view value) {
+    if (options_.every) return platform::Refuse("give --every once.");
+    options_.every = IntervalInSeconds(value);
+    if (!options_.every) {
+      return platform::Refuse(
+          "option --every needs a decimal number of seconds from 0.1 to 10000000000, such as 60"
+          " or 0.5" +
+          (value.empty() ? std::string() : ", not " + std::string(value)) + ".");
+    }
+    return std::nullopt;
+  }
+
+  // Two report files in one place would each replace the other.
+  std::optional<platform::Refusal> ReportFile(std::string_view option, std::string_view path,
+                                              std::string& into) {
+    if (!into.empty()) return platform::Refuse("give " + std::string(option) + " once.");
+    if (path.empty()) {
+      return platform::Refuse("option " + std::string(option) + " needs the path of a file.");
+    }
+    if (path == options_.junit || path == options_.html) {
+      return platform::Refuse("give --junit and --html two different files.");
+    }
+    into = path;
     return std::nullopt;
   }
 

@@ -2,12 +2,14 @@
 // The line check's own options, read from what the platform leaves of the command line after
 // taking out --check and the --comN= lines:
 //
-//   prostokat --check [--passes=N|--seconds=S] [--threads=N] [--json] [--comN=LINE...] [LINE...]
+//   prostokat --check [--passes=N|--seconds=S] [--threads=N] [--json] [--every=S]
+//                     [--junit=FILE] [--html=FILE] [--comN=LINE...] [LINE...]
 //
 // Every line is named once, and no two names lead to one device; the --comN= lines come first,
 // in port order, then the others in the order given.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +41,11 @@ struct CheckOptions {
   // need (ThreadsFor).
   std::optional<std::size_t> threads;
   bool json = false;
+  // How often the run's intervals are cut and reported while it goes on; nullopt: never.
+  std::optional<std::chrono::milliseconds> every;
+  // Where the report files go when the run ends; empty: not asked for.
+  std::string junit;
+  std::string html;  // written at every interval besides
 };
 
 // `arguments` holds the check's own words; `com` the platform's --comN= choices, of which only

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -10,6 +11,8 @@
 #include "check/json_report.h"
 #include "check/line_prober.h"
 #include "check/outcome.h"
+#include "check/report_files.h"
+#include "check/run_summary_of.h"
 #include "check/status_line_keeper.h"
 #include "check/text_report.h"
 #include "platform/files/report_output.h"
@@ -69,6 +72,8 @@ CheckRun::CheckRun(const CheckOptions& options, std::span<const std::unique_ptr<
   const bool modem_manager_runs = line::ModemManagerRuns();
   for (const CheckLine& line : options.lines) {
     records_.push_back(RecordFor(line, modem_manager_runs));
+    if (options.every) records_.back().interval.round_trips.emplace();
+    if (!options.html.empty()) records_.back().timeline.emplace();
   }
 }
 
@@ -79,7 +84,8 @@ CheckRun::~CheckRun() {
   if (run_bell_) wait_.Unwatch(*run_bell_);
 }
 
-platform::Result<bool> CheckRun::Run() {
+platform::Result<bool> CheckRun::Run(IntervalKeeper* intervals) {
+  intervals_ = intervals;
   if (threads_ == 1) return RunHere();
   return RunThreads();
 }
@@ -101,7 +107,8 @@ bool CheckRun::RunHere() {
   if (status_ != nullptr) keeper.emplace(status_, options_.passes, NamesOf(records_));
   const PassGrid grid{.first_slot = wait_.Now(), .passes = options_.passes};
   const bool whole = share.Run(grid, board, [&] {
-    if (keeper) keeper->Tick(wait_.Now(), board);
+    Keep(board, keeper);
+    if (intervals_ && intervals_->Failure()) board.AskEnd();
   });
   if (keeper) keeper->Clear();
   return whole;
@@ -136,8 +143,10 @@ platform::Result<bool> CheckRun::RunThreads() {
 
   std::optional<StatusLineKeeper> keeper;
   if (status_ != nullptr) keeper.emplace(status_, options_.passes, NamesOf(records_));
+  bool ending = false;
   for (;;) {
-    const auto due = keeper ? keeper->Tick(wait_.Now(), board) : std::nullopt;
+    const auto due = Keep(board, keeper);
+    if (intervals_ && intervals_->Failure() && !std::exchange(ending, true)) EndWorkers(board);
     if (AllDone()) break;
     const auto woke = wait_.WaitFor([&rung] { return std::exchange(rung, false); }, due);
     if (woke == waiting::Wait::Woke::kEndAsked) EndWorkers(board);
@@ -147,6 +156,7 @@ platform::Result<bool> CheckRun::RunThreads() {
     worker->thread.join();
     whole = whole && worker->whole;
   }
+  if (intervals_) intervals_->Settle(wait_.Now(), board);
   if (keeper) keeper->Clear();
   return whole;
 }
@@ -175,6 +185,15 @@ void CheckRun::EndWorkers(PassBoard& board) {
   for (const auto& worker : workers_) worker->end_bell->Ring();
 }
 
+std::optional<waiting::TimePoint> CheckRun::Keep(PassBoard& board,
+                                                 std::optional<StatusLineKeeper>& status) {
+  const waiting::TimePoint now = wait_.Now();
+  const auto intervals_due = intervals_ ? intervals_->Tick(now, board) : std::nullopt;
+  const auto status_due = status ? status->Tick(now, board) : std::nullopt;
+  if (!intervals_due || !status_due) return intervals_due ? intervals_due : status_due;
+  return std::min(*intervals_due, *status_due);
+}
+
 bool CheckRun::AllDone() const {
   return std::all_of(workers_.begin(), workers_.end(), [](const auto& worker) {
     return worker->done.load(std::memory_order_acquire);
@@ -184,13 +203,28 @@ bool CheckRun::AllDone() const {
 platform::Result<int> RunCheck(const CheckOptions& options,
                                std::span<const std::unique_ptr<line::Line>> lines,
                                waiting::Wait& wait, int report, std::FILE* status) {
+  const waiting::TimePoint start = wait.Now();
+  const auto started = std::chrono::system_clock::now();
   CheckRun run(options, lines, wait, status);
-  const auto whole = run.Run();
+  std::optional<IntervalKeeper> intervals;
+  if (options.every) intervals.emplace(options, run.Records(), report, status, start, started);
+  const auto whole = run.Run(intervals ? &*intervals : nullptr);
   if (!whole) return platform::Refuse(whole.Why());
+  if (intervals && intervals->Failure()) return *intervals->Failure();
   const bool interrupted = !whole.Value();
-  const std::string text = options.json ? JsonReport(run.Records(), interrupted)
-                                        : TextReport(run.Records(), interrupted);
+  std::string text = intervals ? intervals->LastIntervals(run.Records()) : std::string();
+  // The text's interval lines stand apart from the blocks of the final report.
+  if (!options.json && options.every) text += "\n";
+  text += options.json ? JsonReport(run.Records(), interrupted)
+                       : TextReport(run.Records(), interrupted);
   if (auto written = files::WriteReport(report, text); !written) return written.Refused();
+  const RunFacts facts{.started = started,
+                       .elapsed = wait.Now() - start,
+                       .interrupted = interrupted,
+                       .rewritten_every = std::nullopt};
+  if (auto written = WriteReportFiles(options, SummaryOf(run.Records(), facts)); !written) {
+    return written.Refused();
+  }
   return static_cast<int>(OutcomeOf(run.Records()));
 }
 

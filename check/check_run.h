@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "check/check_options.h"
+#include "check/interval_keeper.h"
 #include "check/line_record.h"
 #include "check/line_share.h"
 #include "check/pass_board.h"
+#include "check/status_line_keeper.h"
 #include "platform/line/device_list.h"
 #include "platform/line/line.h"
 #include "platform/result.h"
@@ -49,8 +51,9 @@ class CheckRun {
   CheckRun& operator=(const CheckRun&) = delete;
 
   // false when the run was asked to end before its last pass; the sentence when its threads
-  // could not be started.
-  platform::Result<bool> Run();
+  // could not be started. `intervals`, where given, keeps the run's intervals: the run ends
+  // early where it fails.
+  platform::Result<bool> Run(IntervalKeeper* intervals = nullptr);
   std::span<const LineRecord> Records() const { return records_; }
   std::size_t Threads() const { return threads_; }
 
@@ -73,6 +76,10 @@ class CheckRun {
   // Every thread asked to end after the latest pass any has come to.
   void EndWorkers(PassBoard& board);
   bool AllDone() const;
+  // What the run's own thread keeps while it goes on, the intervals first: they ask the board
+  // for a cut, which the status line shows too, where the status line's asking could not. The
+  // moment either is next due.
+  std::optional<waiting::TimePoint> Keep(PassBoard& board, std::optional<StatusLineKeeper>& status);
 
   const CheckOptions& options_;
   std::span<const std::unique_ptr<line::Line>> lines_;
@@ -83,6 +90,7 @@ class CheckRun {
                                      // into it, each line's from one thread alone
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<waiting::Doorbell> run_bell_;  // a worker is done, or a snapshot has come
+  IntervalKeeper* intervals_ = nullptr;
 };
 
 // The record a line starts with: its name and port, and what the host knows of its device;

@@ -30,13 +30,6 @@ std::string VerdictValue(std::optional<Verdict> verdict) {
   return Null();
 }
 
-std::string RoundTripValue(const RoundTrips& trips) {
-  if (trips.Count() == 0) return Null();
-  return "{\"median\":" + Milliseconds(*trips.Quantile(0.5), 3) +
-         ",\"p99\":" + Milliseconds(*trips.Quantile(0.99), 3) +
-         ",\"max\":" + Milliseconds(*trips.Max(), 3) + "}";
-}
-
 std::string ModemValue(const std::optional<line::ModemStatus>& modem) {
   if (!modem) return Null();
   return "{\"cts\":" + Bool(modem->cts) + ",\"dsr\":" + Bool(modem->dsr) +
@@ -78,7 +71,7 @@ std::string LineObject(const LineRecord& record, bool interrupted) {
   object += Field("changed_to", VerdictValue(change ? std::optional(change->to) : std::nullopt));
   object += Field("answers", std::to_string(record.round_trips.Count()));
   object += Field("lost", std::to_string(record.lost));
-  object += Field("round_trip_ms", RoundTripValue(record.round_trips));
+  object += Field("round_trip_ms", RoundTripJson(record.round_trips));
   object += Field("modem", ModemValue(record.modem));
   object += Field("faults", FaultsValue(record.faults));
   object += Field("explanation", why ? JsonString(*why) : Null());
@@ -88,6 +81,13 @@ std::string LineObject(const LineRecord& record, bool interrupted) {
 }
 
 }  // namespace
+
+std::string RoundTripJson(const RoundTrips& trips) {
+  if (trips.Count() == 0) return Null();
+  return "{\"median\":" + Milliseconds(*trips.Quantile(0.5), 3) +
+         ",\"p99\":" + Milliseconds(*trips.Quantile(0.99), 3) +
+         ",\"max\":" + Milliseconds(*trips.Max(), 3) + "}";
+}
 
 std::string JsonReport(std::span<const LineRecord> records, bool interrupted) {
   std::string report;

@@ -28,6 +28,9 @@
 
 namespace check {
 
+// {"median","p99","max"} in milliseconds, or null where there are none.
+std::string RoundTripJson(const RoundTrips& trips);
+
 std::string JsonReport(std::span<const LineRecord> records, bool interrupted);
 
 }  // namespace check

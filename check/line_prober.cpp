@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <span>
 
 namespace check {
@@ -14,6 +15,7 @@ LineProber::LineProber(line::Line& line, LineRecord& record, waiting::Wait& wait
       pace_(line::CharacterTime(line::LineSettings{}), kPaceBank) {
   line_.Apply({.settings = {}, .modem_control = line::ModemControl{.dtr = true, .rts = true}});
   wait_.Watch(line_, this);
+  record_.interval.line_errors = line_.ReadLineErrors();
 }
 
 LineProber::~LineProber() { wait_.Unwatch(line_); }
@@ -32,6 +34,7 @@ void LineProber::EndPass() {
       std::min<std::uint64_t>(received_, std::numeric_limits<std::int16_t>::max()));
   const probe::Verdict verdict = probe::JudgeLine(count, first_byte_);
   record_.verdicts.Add(verdict);
+  if (record_.timeline) record_.timeline->Add(verdict);
   answers_.PassEnded(verdict == probe::Verdict::kShort);
 }
 
@@ -42,9 +45,16 @@ void LineProber::Finish() {
   record_.modem = line_.ReadModemStatus();
   record_.faults = line_.Faults();
   record_.network = line_.Network();
+  record_.line_errors = line_.ReadLineErrors();
 }
 
-LineTally LineProber::Tally() const { return {.verdicts = record_.verdicts}; }
+LineTally LineProber::Tally() const { return {.verdicts = record_.verdicts, .cut = nullptr}; }
+
+LineTally LineProber::CutTally() {
+  LineInterval interval = CutInterval(record_, line_.ReadLineErrors());
+  auto cut = std::make_shared<const LineCut>(LineCut{std::move(interval), record_});
+  return {.verdicts = record_.verdicts, .cut = std::move(cut)};
+}
 
 // Asked for a few bytes at a time, as a UART's FIFO hands them over; woken for once its pace
 // allows them only where the last take left some in the line.

@@ -44,6 +44,7 @@ class LineProber final : public LineWork, public waiting::Intake {
   // them now, what it found wrong over the run and, over a network, its times.
   void Finish() override;
   LineTally Tally() const override;
+  LineTally CutTally() override;
 
   Readiness InputReadiness(waiting::TimePoint now) const override;
   void TakeInput(waiting::TimePoint now) override;

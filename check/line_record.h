@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/round_trips.h"
+#include "check/verdict_timeline.h"
 #include "platform/line/device_list.h"
 #include "platform/line/line.h"
 #include "probe/verdict.h"
@@ -45,6 +46,17 @@ class VerdictTally {
   std::optional<VerdictChange> first_change_;
 };
 
+// Where a line's interval of the run (--every) starts: the line as it stood at the latest cut,
+// and the round trips answered since, which a histogram of the whole run cannot give back; kept
+// only in a run that has intervals, since they double a line's memory.
+struct IntervalStart {
+  std::uint64_t passes = 0;  // made before it
+  VerdictCounts verdicts;
+  std::uint64_t lost = 0;
+  line::LineErrorReading line_errors;
+  std::optional<RoundTrips> round_trips;
+};
+
 struct LineRecord {
   std::string name;
   int com = 0;  // 1..4 when named by --comN=, 0 otherwise
@@ -54,6 +66,8 @@ struct LineRecord {
   // ModemManager runs and may probe the line's USB device after a plug-in.
   bool modem_manager_may_probe = false;
   VerdictTally verdicts;
+  // The same verdicts pass by pass, kept only for a page that draws them.
+  std::optional<VerdictTimeline> timeline;
   RoundTrips round_trips;  // of the answered probes
   // Probes that no answer came back for.
   std::uint64_t lost = 0;
@@ -62,6 +76,14 @@ struct LineRecord {
   std::optional<line::ModemStatus> modem;     // nullopt: the line does not report them
   std::vector<line::LineFault> faults;        // what the line found wrong; any fails it
   std::optional<line::NetworkTimes> network;  // a remote line's connection and round trip
+  // The line's error counts as it gave them after its last pass.
+  line::LineErrorReading line_errors;
+  IntervalStart interval;
+  // A round trip, to the run's and to its interval's.
+  void AddRoundTrip(RoundTrips::Duration round_trip) {
+    round_trips.Add(round_trip);
+    if (interval.round_trips) interval.round_trips->Add(round_trip);
+  }
 };
 
 }  // namespace check

@@ -38,7 +38,7 @@ bool LineShare::Run(const PassGrid& grid, PassBoard& board,
     for (const auto& work : works_) work->EndPass();
     ++passes;
     slot += kPassPeriod;
-    if (orders.put_tallies) PutTallies(board);
+    if (orders.put_tallies) PutTallies(board, orders.cut);
     if (after_pass) after_pass();
     if (orders.last) {
       whole = grid.passes != 0 && passes == grid.passes;
@@ -58,8 +58,10 @@ bool LineShare::WaitOutPass(waiting::TimePoint deadline, std::uint64_t passes, P
   return true;
 }
 
-void LineShare::PutTallies(PassBoard& board) const {
-  for (std::size_t i = 0; i < works_.size(); ++i) board.Put(first_line_ + i, works_[i]->Tally());
+void LineShare::PutTallies(PassBoard& board, bool cut) {
+  for (std::size_t i = 0; i < works_.size(); ++i) {
+    board.Put(first_line_ + i, cut ? works_[i]->CutTally() : works_[i]->Tally());
+  }
   board.Answered();
 }
 

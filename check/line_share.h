@@ -37,7 +37,8 @@ class LineShare {
   // Waits out the pass under way, which follows `passes` judged ones; false when the end cuts it
   // off.
   bool WaitOutPass(waiting::TimePoint deadline, std::uint64_t passes, PassBoard& board);
-  void PutTallies(PassBoard& board) const;
+  // `cut`: the tallies end the lines' intervals.
+  void PutTallies(PassBoard& board, bool cut);
 
   std::size_t thread_;
   std::size_t first_line_;

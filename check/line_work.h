@@ -4,13 +4,24 @@
 // The threads know nothing else of it: they start and end its passes on the run's grid, and take
 // its tally between two passes for a snapshot of the whole run.
 
+#include <memory>
+
+#include "check/line_interval.h"
 #include "check/line_record.h"
 
 namespace check {
 
-// What a snapshot of the run shows of one line, as its record stood after a number of passes.
+// A line cut at the end of an interval: the interval, and the whole record as it stood there.
+struct LineCut {
+  LineInterval interval;
+  LineRecord standing;
+};
+
+// What a snapshot of the run shows of one line, as its record stood after a number of passes;
+// where the snapshot cuts the run's intervals, the cut besides.
 struct LineTally {
   VerdictTally verdicts;
+  std::shared_ptr<const LineCut> cut;
 };
 
 class LineWork {
@@ -28,6 +39,9 @@ class LineWork {
   virtual void Finish() = 0;
 
   virtual LineTally Tally() const = 0;
+  // The tally where the snapshot cuts the run's intervals, with the line's interval that ends
+  // here; a work that keeps none gives its tally alone.
+  virtual LineTally CutTally() { return Tally(); }
 };
 
 }  // namespace check

@@ -31,7 +31,7 @@ void ProbeAnswers::PassEnded(bool judged_short) {
   if (!pass_open_) return;
   pass_open_ = false;
   if (open_pass_answer_) {
-    record_.round_trips.Add(*open_pass_answer_);
+    record_.AddRoundTrip(*open_pass_answer_);
     open_pass_answer_.reset();
   } else if (judged_short && !waiting_.empty()) {
     waiting_.back().judged_short = true;
@@ -93,7 +93,7 @@ void ProbeAnswers::Answer(const Waiting& probe, bool of_open_pass, Duration roun
     open_pass_answer_ = round_trip;
     return;
   }
-  record_.round_trips.Add(round_trip);
+  record_.AddRoundTrip(round_trip);
   if (probe.judged_short) ++record_.short_passes_answered_late;
 }
 

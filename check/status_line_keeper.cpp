@@ -32,7 +32,12 @@ std::optional<waiting::TimePoint> StatusLineKeeper::Tick(waiting::TimePoint now,
   }
   if (next_ && now < *next_) return next_;
   asked_ = board.AskSnapshot().has_value();
-  // Refused only once the last pass is under way or the end is asked: none will come.
+  // Refused while the intervals' snapshot is on its way, which shows here too once it comes;
+  // else only once the last pass is under way or the end is asked: none will come.
+  if (!asked_ && board.SnapshotUnderWay()) {
+    asked_ = true;
+    return std::nullopt;
+  }
   over_ = !asked_;
   return std::nullopt;
 }

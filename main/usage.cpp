@@ -7,7 +7,7 @@ namespace binary {
 std::string UsageText() {
   return "Usage: prostokat [--com1=LINE] [--com2=LINE] [--com3=LINE] [--com4=LINE] [-1|-2]\n"
          "       prostokat --check [--passes=N|--seconds=S] [--threads=N] [--json]\n"
-         "                         [LINE|--comN=LINE]...\n"
+         "                 [--every=S] [--junit=FILE] [--html=FILE] [LINE|--comN=LINE]...\n"
          "       prostokat --list [--json|--paths] | --help | --version\n"
          "\n"
          "Sends bursts of a square wave (the byte 0x55, 9600 bit/s 8N1) on a serial\n"
@@ -32,7 +32,10 @@ std::string UsageText() {
          "               scripts: --passes=N (default 100, 0 until interrupted) or\n"
          "               --seconds=S, a pass every 10 ms; --threads=N to run the lines\n"
          "               on N threads (default: one per 48 lines, at most one per\n"
-         "               processor it may run on); --json for JSON Lines; exit\n"
+         "               processor it may run on); --json for JSON Lines;\n"
+         "               --every=S a record of each line's last S seconds every S\n"
+         "               seconds; --junit=FILE a JUnit XML report, --html=FILE a page\n"
+         "               of the run (written again every S seconds with --every); exit\n"
          "               code 0 when every pass of every line was Sending, 1 otherwise,\n"
          "               2 when it cannot start or cannot write its whole report\n"
          "  --list       list this machine's serial devices, with what tells them apart;\n"
@@ -59,7 +62,8 @@ std::string UsageText() {
          "Examples: prostokat --com1=loopback\n"
          "          prostokat --com1=rfc2217://lab-pc:7704\n"
          "          prostokat --check --seconds=5 --json /dev/ttyUSB0 > check.jsonl\n"
-         "          prostokat --check $(prostokat --list --paths)    # every free device\n";
+         "          prostokat --check $(prostokat --list --paths)    # every free device\n"
+         "          prostokat --check --passes=0 --every=60 --html=soak.html /dev/ttyUSB0\n";
 }
 
 }  // namespace binary

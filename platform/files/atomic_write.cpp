@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <variant>
 
 #include "platform/files/write_all.h"
 #include "platform/os_error.h"
@@ -93,27 +94,63 @@ Failure Replace(const std::string& target, std::string_view contents) {
   return failure;
 }
 
-Failure Write(const std::string& path, std::string_view contents) {
+// What a path leads to, as a report file sees it.
+struct Place {
+  std::string target;
+  bool written_into = false;  // no regular file: written into as it is
+};
+
+std::variant<Place, int> PlaceOf(const std::string& path) {
   if (path.empty()) return ENOENT;
   // "out/" names a folder, as it does for a shell's redirection.
   if (path.back() == '/') return EISDIR;
-  const std::string target = Target(path);
+  Place place{.target = Target(path)};
   struct stat status {};
-  if (stat(target.c_str(), &status) == 0) {
+  if (stat(place.target.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return EISDIR;
-    if (!S_ISREG(status.st_mode)) return WriteInto(target, contents);
+    place.written_into = !S_ISREG(status.st_mode);
   }
-  return Replace(target, contents);
+  return place;
+}
+
+Failure Write(const std::string& path, std::string_view contents) {
+  const auto place = PlaceOf(path);
+  if (const int* error = std::get_if<int>(&place)) return *error;
+  const Place& found = std::get<Place>(place);
+  if (found.written_into) return WriteInto(found.target, contents);
+  return Replace(found.target, contents);
+}
+
+// A temporary file made and removed again where the report's would be.
+Failure TryFolder(const std::string& path) {
+  const auto place = PlaceOf(path);
+  if (const int* error = std::get_if<int>(&place)) return *error;
+  const Place& found = std::get<Place>(place);
+  // Opening a pipe to find out would wait for its reader.
+  if (found.written_into) return std::nullopt;
+  std::string temporary;
+  const int fd = CreateTemporary(FolderOf(found.target), NameOf(found.target), temporary);
+  if (fd < 0) return errno;
+  close(fd);
+  unlink(temporary.c_str());
+  return std::nullopt;
+}
+
+platform::Refusal CannotWrite(const std::string& path, std::string_view what, int failure) {
+  return platform::Refuse("cannot write " + std::string(what) + " to " + path + ": " +
+                          platform::OsErrorReason(failure));
 }
 
 }  // namespace
 
 platform::Status WriteAtomically(const std::string& path, std::string_view contents,
                                  std::string_view what) {
-  if (const Failure failure = Write(path, contents)) {
-    return platform::Refuse("cannot write " + std::string(what) + " to " + path + ": " +
-                            platform::OsErrorReason(*failure));
-  }
+  if (const Failure failure = Write(path, contents)) return CannotWrite(path, what, *failure);
+  return platform::Done{};
+}
+
+platform::Status CheckWritable(const std::string& path, std::string_view what) {
+  if (const Failure failure = TryFolder(path)) return CannotWrite(path, what, *failure);
   return platform::Done{};
 }
 

@@ -20,4 +20,9 @@ namespace files {
 platform::Status WriteAtomically(const std::string& path, std::string_view contents,
                                  std::string_view what);
 
+// Asked before a run whose report goes to `path` at its end: refused, as WriteAtomically would
+// refuse, where no file can be made there (a folder that does not exist, one that cannot be
+// written or lies on a read-only file system, a path that names a folder).
+platform::Status CheckWritable(const std::string& path, std::string_view what);
+
 }  // namespace files

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,15 @@ TEST(CheckOptions, RefusesWithOneSentenceNamingWhatIsWrong) {
       {{"--seconds=nan", "loopback"}, NoComLines(), "--seconds"},
       {{"--passes=5", "--seconds=1", "loopback"}, NoComLines(), "once"},
       {{"--passes=5", "--passes=6", "loopback"}, NoComLines(), "once"},
+      {{"--every=0.05", "loopback"}, NoComLines(), "from 0.1 to 10000000000"},
+      {{"--every=0", "loopback"}, NoComLines(), "--every needs a decimal number of seconds"},
+      {{"--every=", "loopback"}, NoComLines(), "--every"},
+      {{"--every=1e3", "loopback"}, NoComLines(), "not 1e3"},
+      {{"--every=10000000001", "loopback"}, NoComLines(), "--every"},
+      {{"--every=5", "--every=5", "loopback"}, NoComLines(), "give --every once"},
+      {{"--junit=", "loopback"}, NoComLines(), "--junit needs the path of a file"},
+      {{"--html=a.html", "--html=b.html", "loopback"}, NoComLines(), "give --html once"},
+      {{"--junit=out", "--html=out", "loopback"}, NoComLines(), "two different files"},
       {{"--json"}, NoComLines(), "needs a line"},
       {{}, NoComLines(), "needs a line"},
       {{""}, NoComLines(), "empty"},
@@ -186,6 +196,31 @@ TEST(CheckOptions, TheThreadsAreAWholeNumberInTheirRangeGivenOnce) {
     ASSERT_TRUE(options) << options.Why();
     EXPECT_EQ(options->threads, threads);
   }
+}
+
+TEST(CheckOptions, IntervalsInSecondsAndTheReportFilesPaths) {
+  const auto none = Parse({"loopback"});
+  ASSERT_TRUE(none) << none.Why();
+  EXPECT_FALSE(none->every);
+  EXPECT_EQ(none->junit, "");
+  EXPECT_EQ(none->html, "");
+  const struct {
+    const char* option;
+    std::chrono::milliseconds every;
+  } cases[] = {{"--every=60", std::chrono::minutes(1)},
+               {"--every=0.5", std::chrono::milliseconds(500)},
+               {"--every=0.1", std::chrono::milliseconds(100)},
+               {"--every=10000000000", std::chrono::seconds(10'000'000'000)}};
+  for (const auto& c : cases) {
+    const auto options = Parse({c.option, "none"});
+    ASSERT_TRUE(options) << c.option << ": " << options.Why();
+    EXPECT_EQ(options->every, c.every) << c.option;
+  }
+  const auto files = Parse({"--junit=out/check.xml", "none", "--html=/srv/lab/check.html"});
+  ASSERT_TRUE(files) << files.Why();
+  EXPECT_EQ(files->junit, "out/check.xml");
+  EXPECT_EQ(files->html, "/srv/lab/check.html");
+  EXPECT_EQ(files->lines.size(), 1u);
 }
 
 // One pty by its node, by a link in a directory of the test's own, and by a path spelled

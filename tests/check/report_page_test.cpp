@@ -15,6 +15,7 @@
 #include "tests/check/lab_run.h"
 #include "tests/support/headless_chromium.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_search.h"
 
 namespace check {
 namespace {
@@ -23,23 +24,8 @@ namespace fs = std::filesystem;
 using testing_support::HeadlessChromium;
 using testing_support::TempDir;
 
-std::size_t Count(std::string_view text, std::string_view needle) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string_view::npos;
-       at = text.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
-
-// From the first `from` in `text` to the first `to` after it; empty when either is missing.
-std::string_view Between(std::string_view text, std::string_view from, std::string_view to) {
-  const std::size_t start = text.find(from);
-  if (start == std::string_view::npos) return {};
-  const std::size_t end = text.find(to, start);
-  if (end == std::string_view::npos) return {};
-  return text.substr(start, end - start);
-}
+using testing_support::Between;
+using testing_support::Count;
 
 class PageInChromium : public testing::Test {
  protected:

@@ -291,7 +291,7 @@ std::string StatusOf(std::uint64_t pass, std::uint64_t planned,
   std::vector<LineTally> tallies;
   for (const LineRecord& record : records) {
     names.push_back(record.name);
-    tallies.push_back({.verdicts = record.verdicts});
+    tallies.push_back({.verdicts = record.verdicts, .cut = nullptr});
   }
   return StatusLine(pass, planned, names, tallies, width);
 }

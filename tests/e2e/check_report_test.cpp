@@ -1,5 +1,6 @@
 // The line check's report sent where it cannot go whole: a full device, a closed standard
-// output, a pipe whose reader went away, a file system that fills up and a file size limit.
+// output, a pipe whose reader went away, a file system that fills up and a file size limit; and
+// its report files (--junit=, --html=) where none can be made.
 // A script must never take such a run for one whose report it got: each ends with exit code 2
 // and one sentence on standard error. The redirections are a real shell's.
 
@@ -21,56 +22,18 @@
 #include "tests/support/far_end.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/spawned_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Ended;
 using testing_support::FarEnd;
 using testing_support::ReadWholeFile;
+using testing_support::Shell;
+using testing_support::Spawn;
 using testing_support::TempDir;
-
-struct Ended {
-  std::optional<int> exit_status;  // nullopt: ended by a signal
-  std::string standard_error;
-};
-
-// Runs `argv` with standard input from /dev/null, standard output to `output` (a descriptor
-// already open, or -1 for none: closed) and standard error into a file; `while_running` is
-// called with the child before the wait for the end.
-template <typename WhileRunning>
-Ended Spawn(std::vector<std::string> argv, int output, WhileRunning while_running) {
-  const TempDir directory;
-  const std::filesystem::path errors = directory.Path() / "errors";
-  Ended ended;
-  {
-    testing_support::ChildProcess child({.argv = std::move(argv),
-                                         .environment = testing_support::EnvironmentWith({}),
-                                         .output = output,
-                                         .own_session = false,
-                                         .output_closed = output < 0,
-                                         .input_path = "/dev/null",
-                                         .error_path = errors.string()});
-    while_running(child);
-    bool killed = false;
-    const int status = child.WaitOrKill(90s, &killed);
-    if (killed) ADD_FAILURE() << "it did not end";
-    if (WIFEXITED(status)) ended.exit_status = WEXITSTATUS(status);
-  }
-  ended.standard_error = ReadWholeFile(errors);
-  return ended;
-}
-
-Ended Spawn(std::vector<std::string> argv, int output) {
-  return Spawn(std::move(argv), output, [](testing_support::ChildProcess&) {});
-}
-
-// `script` run by /bin/sh with the check's binary as $0 and `arguments` as $1...
-Ended Shell(const std::string& script, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"/bin/sh", "-c", script, testing_support::ProstokatBinary()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return Spawn(argv, -1);
-}
 
 std::string Refusal(const std::string& reason) {
   return "prostokat: cannot write the report: " + reason + ".\n";
@@ -90,8 +53,7 @@ TEST_P(ReportNotWritten, EndsWithTwoAndTheReason) {
   for (const bool json : {true, false}) {
     std::vector<std::string> arguments = {"--check", "--passes=20", "loopback", "none"};
     if (json) arguments.push_back("--json");
-    const Ended ended =
-        Shell(std::string("\"$0\" \"$@\" ") + GetParam().redirection, arguments);
+    const Ended ended = Shell(std::string("\"$0\" \"$@\" ") + GetParam().redirection, arguments);
     EXPECT_EQ(ended.exit_status, 2) << "json " << json;
     EXPECT_EQ(ended.standard_error, Refusal(GetParam().reason)) << "json " << json;
   }
@@ -102,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Sink{"DeviceFull", "> /dev/full", "No space left on device"},
                     // Refused before any line is taken: a device opened would get its number.
                     Sink{"OutputClosed", ">&-", "standard output is closed"},
-                    Sink{"OutputReadOnly", "1< /dev/null", "standard output is open for reading only"}),
+                    Sink{"OutputReadOnly", "1< /dev/null",
+                         "standard output is open for reading only"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A closed standard output is refused before the line is opened, let alone probed.
@@ -123,11 +86,11 @@ TEST(ReportNotWritten, AReaderThatWentAwayIsABrokenPipe) {
   ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
   const Ended ended =
       Spawn({testing_support::ProstokatBinary(), "--check", "--passes=0", far_end.DevicePath()},
-            pipe_ends[1], [&](testing_support::ChildProcess& check) {
+            pipe_ends[1], [&](pid_t pid) {
               close(pipe_ends[1]);
               EXPECT_TRUE(far_end.WaitForReceived(5, 30s)) << "the check never started";
               close(pipe_ends[0]);
-              check.Signal(SIGTERM);
+              kill(pid, SIGTERM);
             });
   EXPECT_EQ(ended.exit_status, 2);
   EXPECT_EQ(ended.standard_error, Refusal("Broken pipe"));
@@ -154,27 +117,54 @@ class FortyLines {
   std::vector<std::unique_ptr<testing_support::PtyPair>> lines_;
 };
 
+// A tmpfs mounted in a mount namespace of a shell's own, and gone with it: the shell's `script`
+// runs with $d the tmpfs, $r a folder of the test's for what it records, $0 the check's binary
+// and `arguments` as $1...
+class OwnTmpfs {
+ public:
+  Ended Run(const std::string& size, const std::string& script,
+            const std::vector<std::string>& arguments) const {
+    std::vector<std::string> words = {"unshare",
+                                      "--mount",
+                                      "--propagation",
+                                      "private",
+                                      "/bin/sh",
+                                      "-c",
+                                      "mount -t tmpfs -o size=" + size +
+                                          " tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; " +
+                                          "d=$1; r=$2; shift 2; " + script,
+                                      testing_support::ProstokatBinary(),
+                                      mount_point_.Path().string(),
+                                      results_.Path().string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return Spawn(words, -1);
+  }
+  // False where nobody may mount here (without CAP_SYS_ADMIN).
+  bool Mounted() const { return std::filesystem::exists(results_.Path() / "mounted"); }
+  const std::filesystem::path& Folder() const { return mount_point_.Path(); }
+  std::string Recorded(const std::string& name) const {
+    return ReadWholeFile(results_.Path() / name);
+  }
+
+ private:
+  TempDir results_;
+  TempDir mount_point_;
+};
+
 // A file system of 4 KB takes the first 4 KB of the report.
 TEST(ReportNotWritten, AFileSystemThatFillsUpCutsTheReportAndSaysSo) {
   const FortyLines lines;
-  std::vector<std::string> arguments = lines.CheckWords();
-  const TempDir results;
-  const TempDir mount_point;
-  // The tmpfs is mounted in a mount namespace of the shell's own, and goes with it.
-  std::vector<std::string> words = {
-      "unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-      "mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 99; touch \"$2/mounted\"; d=$1; r=$2; "
-      "shift 2; \"$0\" \"$@\" > \"$d/report\"; status=$?; wc -c < \"$d/report\" > \"$r/size\"; "
-      "exit $status",
-      testing_support::ProstokatBinary(), mount_point.Path().string(), results.Path().string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  const Ended ended = Spawn(words, -1);
-  if (!std::filesystem::exists(results.Path() / "mounted")) {
+  const OwnTmpfs tmpfs;
+  const Ended ended = tmpfs.Run("4k",
+                                "\"$0\" \"$@\" > \"$d/report\"; status=$?; "
+                                "wc -c < \"$d/report\" > \"$r/size\"; exit $status",
+                                lines.CheckWords());
+  if (!tmpfs.Mounted()) {
     GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN): " << ended.standard_error;
   }
   EXPECT_EQ(ended.exit_status, 2);
   EXPECT_EQ(ended.standard_error, Refusal("No space left on device"));
-  const int size = std::stoi(ReadWholeFile(results.Path() / "size"));
+  const int size = std::stoi(tmpfs.Recorded("size"));
   EXPECT_GT(size, 0) << "the first write got in";
   EXPECT_LE(size, 4096);
 }
@@ -186,11 +176,101 @@ TEST(ReportNotWritten, AFileSizeLimitCutsTheReportAndSaysSo) {
   const TempDir results;
   const std::filesystem::path report = results.Path() / "report";
   arguments.insert(arguments.begin(), report.string());
-  const Ended ended =
-      Shell("r=$1; shift; prlimit --fsize=4096 \"$0\" \"$@\" > \"$r\"", arguments);
+  const Ended ended = Shell("r=$1; shift; prlimit --fsize=4096 \"$0\" \"$@\" > \"$r\"", arguments);
   EXPECT_EQ(ended.exit_status, 2);
   EXPECT_EQ(ended.standard_error, Refusal("File too large"));
   EXPECT_EQ(std::filesystem::file_size(report), 4096u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The report files ----
+
+struct FilePlace {
+  const char* name;
+  const char* option;
+  const char* path;  // inside a folder of the test's own, named $d
+  const char* refusal;
+};
+
+void PrintTo(const FilePlace& place, std::ostream* out) { *out << place.name; }
+
+class ReportFileRefused : public testing::TestWithParam<FilePlace> {};
+
+// Known before any line is taken: a run of hours must not end in a report it cannot write.
+TEST_P(ReportFileRefused, BeforeAnyLineIsTaken) {
+  FarEnd far_end(FarEnd::Mode::kEcho);
+  const TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "folder");
+  std::string path = GetParam().path;
+  path.replace(path.find("$d"), 2, dir.Path().string());
+  const Ended ended = Shell(
+      "\"$0\" \"$@\" > /dev/null",
+      {"--check", "--passes=20", std::string(GetParam().option) + path, far_end.DevicePath()});
+  EXPECT_EQ(ended.exit_status, 2);
+  EXPECT_EQ(ended.standard_error, "prostokat: " + std::string(GetParam().refusal) + " to " + path +
+                                      ": " + GetParam().name + ".\n");
+  EXPECT_EQ(far_end.ReceivedCount(), 0u);
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.Path() / "folder"),
+            std::filesystem::directory_iterator())
+      << "no temporary file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, ReportFileRefused,
+                         testing::Values(FilePlace{"No such file or directory",
+                                                   "--junit=", "$d/missing/check.xml",
+                                                   "cannot write the JUnit report"},
+                                         FilePlace{"Is a directory", "--html=", "$d/folder",
+                                                   "cannot write the HTML page"}),
+                         [](const auto& test) {
+                           std::string name = test.param.name;
+                           std::erase(name, ' ');
+                           return name;
+                         });
+
+// A folder that can be written at the start and is full by the end: the run is done, and its
+// check fails with the reason; the file is never there half written.
+TEST(ReportFileNotWritten, AFileSystemFullAtTheEndIsExitTwoAndTheReason) {
+  const FortyLines lines;
+  const OwnTmpfs tmpfs;
+  std::vector<std::string> arguments = lines.CheckWords();
+  const std::string file = (tmpfs.Folder() / "check.xml").string();
+  arguments.push_back("--junit=" + file);
+  const Ended ended = tmpfs.Run(
+      "4k", "\"$0\" \"$@\" > /dev/null; status=$?; ls -A \"$d\" > \"$r/left\"; exit $status",
+      arguments);
+  if (!tmpfs.Mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN): " << ended.standard_error;
+  }
+  EXPECT_EQ(ended.exit_status, 2);
+  EXPECT_EQ(ended.standard_error,
+            "prostokat: cannot write the JUnit report to " + file + ": No space left on device.\n");
+  EXPECT_EQ(tmpfs.Recorded("left"), "") << "neither the file nor a temporary one";
+}
+
+// The page written at an interval meets a read-only file system: the run ends there, with the
+// reason, and its final report is not taken for a whole one.
+TEST(ReportFileNotWritten, APageThatCannotBeWrittenMidRunEndsTheRun) {
+  const OwnTmpfs tmpfs;
+  const Ended ended = tmpfs.Run(
+      "64k",
+      "\"$0\" --check --passes=0 --every=0.2 --html=\"$d/page.html\" loopback > \"$r/out\" & "
+      "while [ ! -e \"$d/page.html\" ]; do sleep 0.05; done; "
+      "mount -o remount,ro \"$d\" || { kill $!; exit 98; }; wait $!",
+      {});
+  if (!tmpfs.Mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN): " << ended.standard_error;
+  }
+  ASSERT_NE(ended.exit_status, 98) << "cannot remount read-only: " << ended.standard_error;
+  EXPECT_EQ(ended.exit_status, 2);
+  EXPECT_TRUE(ended.standard_error.starts_with("prostokat: cannot write the HTML page to "))
+      << ended.standard_error;
+  EXPECT_TRUE(ended.standard_error.ends_with(": Read-only file system.\n")) << ended.standard_error;
+  const std::string out = tmpfs.Recorded("out");
+  EXPECT_TRUE(out.starts_with("interval loopback passes 1-")) << out;
+  EXPECT_EQ(out.find("\n  passes"), std::string::npos) << "no final report: " << out;
 }
 
 }  // namespace

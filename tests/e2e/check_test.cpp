@@ -351,6 +351,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"NoThreads", {"--threads=0", "loopback"}, "--threads"},
                     BadInput{"TooManyThreads", {"--threads=1025", "loopback"}, "not 1025"},
                     BadInput{"ThreadsNotANumber", {"--threads=all", "loopback"}, "not all"},
+                    BadInput{"EveryTooShort", {"--every=0.01", "loopback"}, "--every needs"},
+                    BadInput{"OneFileForBothReports",
+                             {"--junit=out", "--html=out", "loopback"},
+                             "two different files"},
                     BadInput{"NoLine", {"--passes=5"}, "needs a line"},
                     BadInput{"MissingDevice", {"loopback", "/nonexistent"}, "/nonexistent"},
                     // Standard input is /dev/null here, as in a CI job: that makes it no terminal of ours.

@@ -149,6 +149,11 @@ TEST_P(WriteAtomicallyRefuses, WithOneSentenceLeavingTheFolderAsItWas) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.Why(), "cannot write the JUnit report to " + full + ": " + GetParam().reason);
   EXPECT_EQ(Entries(dir.Path()), before);
+  // Asked before a run, the same answer.
+  const platform::Status checked = CheckWritable(full, "the JUnit report");
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.Why(), written.Why());
+  EXPECT_EQ(Entries(dir.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,10 +196,12 @@ TEST(WriteAtomically, RefusesAFolderThatCannotBeWritten) {
                            setresuid(65534, 65534, 65534) != 0)) {
       return std::string("could not become nobody");
     }
-    return Why(WriteAtomically(path, "<p>lab</p>\n", kWhat));
+    return Why(CheckWritable(path, kWhat)) + "|" +
+           Why(WriteAtomically(path, "<p>lab</p>\n", kWhat));
   });
   fs::permissions(folder, fs::perms(0755));
-  EXPECT_EQ(said, "cannot write the report to " + path + ": Permission denied");
+  const std::string refused = "cannot write the report to " + path + ": Permission denied";
+  EXPECT_EQ(said, refused + "|" + refused);
   EXPECT_TRUE(Entries(folder).empty());
 }
 
@@ -264,6 +271,20 @@ TEST(WriteAtomically, APipeIsWrittenIntoAndStaysAPipe) {
   EXPECT_EQ(heard, "<testsuites/>\n");
   EXPECT_TRUE(fs::is_fifo(pipe_path));
   EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"to-ci"});
+}
+
+// A folder where the report can go is left as it was; a pipe is not opened, which would wait
+// for its reader.
+TEST(CheckWritable, LeavesAWritableFolderAsItWasAndAPipeUnopened) {
+  const TempDir dir;
+  dir.WriteFile("old.xml", "<testsuites/>\n");
+  EXPECT_TRUE(CheckWritable((dir.Path() / "new.xml").string(), kWhat));
+  EXPECT_TRUE(CheckWritable((dir.Path() / "old.xml").string(), kWhat));
+  const fs::path pipe_path = dir.Path() / "to-ci";
+  ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+  EXPECT_TRUE(CheckWritable(pipe_path.string(), kWhat));
+  EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"old.xml", "to-ci"}));
+  EXPECT_EQ(ReadWholeFile(dir.Path() / "old.xml"), "<testsuites/>\n");
 }
 
 }  // namespace
