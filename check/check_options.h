@@ -2,12 +2,17 @@
 // The line check's own options, read from what the platform leaves of the command line after
 // taking out --check and the --comN= lines:
 //
-//   prostokat --check [--passes=N|--seconds=S] [--threads=N] [--json] [--comN=LINE...] [LINE...]
+//   prostokat --check [--passes=N|--seconds=S] [--threads=N] [--json] [--speed=BAUD]
+//                     [--format=DPS] [--test=LIST] [--pattern=NAME] [--expect-wiring=MAP]
+//                     [--comN=LINE...] [LINE...]
+//
+// What each line is qualified by, and at which speed and framing, is check::qualify's to read.
 //
 // Every line is named once, and no two names lead to one device; the --comN= lines come first,
 // in port order, then the others in the order given.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "check/probe_timing.h"
+#include "check/qualify/qualify_options.h"
+#include "check/qualify/stream.h"
 #include "platform/dos/command_line.h"
 #include "platform/result.h"
 
@@ -39,6 +46,10 @@ struct CheckOptions {
   // need (ThreadsFor).
   std::optional<std::size_t> threads;
   bool json = false;
+  // The speed and framing every line is set to, and the tests each goes through.
+  qualify::QualifyOptions qualify;
+  // How long the stream runs: --seconds where given, as the probe's length is.
+  std::chrono::nanoseconds stream_length = qualify::kDefaultStreamLength;
 };
 
 // `arguments` holds the check's own words; `com` the platform's --comN= choices, of which only

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/qualify/qualify_report.h"
 #include "check/round_trips.h"
 #include "platform/line/device_list.h"
 #include "platform/line/line.h"
@@ -62,6 +63,11 @@ struct LineRecord {
   std::optional<line::ModemStatus> modem;     // nullopt: the line does not report them
   std::vector<line::LineFault> faults;        // what the line found wrong; any fails it
   std::optional<line::NetworkTimes> network;  // a remote line's connection and round trip
+  // Whether the probe was among the tests asked: without it the line makes no passes.
+  bool probed = true;
+  // The tests beyond the probe, and the line's error counts over the run.
+  qualify::QualifyRecord qualify;
+  std::vector<std::string> failures;  // a sentence for each way they fail the line
 };
 
 }  // namespace check
