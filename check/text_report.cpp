@@ -79,12 +79,12 @@ std::string TextReport(std::span<const LineRecord> records, bool interrupted) {
     for (const line::LineFault& fault : record.faults) {
       report += Row("fault", line::LineFaultSentence(fault));
     }
+    if (const auto why = Explanation(record)) report += Row("why", *why);
+    if (const auto note = ModemManagerNote(record)) report += Row("note", *note);
     for (const qualify::TextRow& row : qualify::QualifyTextRows(record.qualify)) {
       report += Row(row.label.c_str(), row.text);
     }
     for (const std::string& failure : record.failures) report += Row("fails", failure);
-    if (const auto why = Explanation(record)) report += Row("why", *why);
-    if (const auto note = ModemManagerNote(record)) report += Row("note", *note);
   }
   return report;
 }
