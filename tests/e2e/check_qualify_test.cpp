@@ -223,6 +223,31 @@ TEST(CheckQualify, OnAPlainEchoThereIsNoRateToTimeAndNoWiringToRead) {
   EXPECT_EQ(run.exit_status, 0) << line.dump();
 }
 
+// Lines dealt out to threads of their own each go through their tests on their own thread, side
+// by side with the others.
+TEST(CheckQualify, LinesOnThreadsOfTheirOwnEachGoThroughTheirTests) {
+  const FarEnd first(FarEnd::Mode::kEcho);
+  const FarEnd second(FarEnd::Mode::kEcho);
+  const DirectRun run = RunProstokatDirectly(
+      {"--check", "--json", "--threads=3", "--test=probe,stream", "--seconds=0.3",
+       "--com1=loopback", first.DevicePath(), second.DevicePath()},
+      Stdio::kPipes, 60s);
+  std::istringstream in(run.standard_output);
+  std::string text;
+  std::size_t lines = 0;
+  while (std::getline(in, text)) {
+    const nlohmann::json line = nlohmann::json::parse(text);
+    ++lines;
+    EXPECT_EQ(line.at("passes"), 30) << text;
+    const nlohmann::json& stream = line.at("stream");
+    EXPECT_GT(stream.at("sent").get<std::uint64_t>(), 0u) << text;
+    EXPECT_EQ(stream.at("received"), stream.at("sent")) << text;
+    EXPECT_EQ(stream.at("bit_errors"), 0) << text;
+  }
+  EXPECT_EQ(lines, 3u) << run.standard_output << run.standard_error;
+  EXPECT_GT(first.ReceivedCount(), 30u) << "the probes, then the stream";
+}
+
 // pyserial's loop:// has CTS on RTS and DSR on DTR, and its DCD always on: the wiring told by
 // its notices over RFC 2217, and a line expected to have more fails.
 TEST(CheckQualify, TheWiringThroughPyserialsServerIsItsLoopPortsOwn) {
