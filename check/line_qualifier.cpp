@@ -387,9 +387,12 @@ void LineQualifier::SetWiringStep(TimePoint now) {
 }
 
 void LineQualifier::EndWiringStep(TimePoint now) {
-  if (const auto inputs = line_.ReadModemStatus()) inputs_ = inputs;
+  // Never the inputs as an earlier step left them: a step that cannot be read says nothing.
+  inputs_ = line_.ReadModemStatus();
   if (!inputs_) {
-    results_.wiring = qualify::NotRun{"The line reports no modem inputs (a pty has none)."};
+    results_.wiring = qualify::NotRun{
+        step_ == 0 ? "The line reports no modem inputs (a pty has none)."
+                   : "The far end did not show its modem inputs after the outputs changed."};
     // The outputs go back up as the probe had them.
     state_.modem_control = line::ModemControl{.dtr = true, .rts = true};
     ApplyState();
