@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "check/outcome.h"
 #include "platform/dos/signals.h"
 #include "platform/line/host_serial_line.h"
 #include "platform/line/loopback_plug.h"
@@ -222,6 +223,66 @@ TEST_F(CheckRunTest, AFloodingLineIsTakenAtItsSpeedAndTheOthersKeepTheirPace) {
   EXPECT_LE(counted.received, carried + 16) << "the flood is left in the socket";
   EXPECT_EQ(run.Records()[0].verdicts.Of(Verdict::kFailure), 0u) << "0x55 is no zero";
   EXPECT_EQ(run.Records()[1].verdicts.Of(Verdict::kSending), 100u) << "the plug beside it";
+}
+
+// A loopback plug whose receiver counts errors as a host device's driver does: the counts go up
+// by `step` every time they are read.
+class CountingPlug final : public line::Line {
+ public:
+  explicit CountingPlug(line::LineErrorCounts step) : step_(step) {}
+  void Apply(const line::PortState& state) override { plug_.Apply(state); }
+  std::optional<line::ModemStatus> ReadModemStatus() override { return plug_.ReadModemStatus(); }
+  line::LineErrorReading ReadLineErrors() override {
+    const line::LineErrorCounts now = counts_;
+    counts_.frame += step_.frame;
+    counts_.parity += step_.parity;
+    counts_.overrun += step_.overrun;
+    counts_.buffer_overrun += step_.buffer_overrun;
+    counts_.brk += step_.brk;
+    return {.counts = now};
+  }
+  void Send(std::uint8_t byte) override { plug_.Send(byte); }
+  std::size_t Receive(std::span<std::uint8_t> into) override { return plug_.Receive(into); }
+  std::optional<line::Clock::time_point> InputDueTime() const override {
+    return plug_.InputDueTime();
+  }
+
+ private:
+  line::LoopbackPlug plug_;
+  line::LineErrorCounts step_;
+  // Near the top, so that the run's change wraps as a 32-bit counter does.
+  line::LineErrorCounts counts_{.frame = 0xFFFFFFFF, .buffer_overrun = 7};
+};
+
+TEST_F(CheckRunTest, TheLinesErrorCountsOverTheRunAreReportedAndAFrameErrorFailsIt) {
+  const struct {
+    const char* name;
+    line::LineErrorCounts step;
+    bool fails;
+  } cases[] = {
+      {"FrameErrors", {.frame = 2}, true},
+      {"ParityError", {.parity = 1}, true},
+      {"Overrun", {.overrun = 1}, true},
+      {"BufferOverrunAndBreak", {.buffer_overrun = 3, .brk = 1}, false},
+      {"Nothing", {}, false},
+  };
+  for (const auto& c : cases) {
+    options = {};
+    lines.clear();
+    options.lines.push_back({"loopback", dos::ParseLine("loopback").Value(), 0});
+    lines.push_back(std::make_unique<CountingPlug>(c.step));
+    options.passes = 3;
+    CheckRun run(options, lines, wait, nullptr);
+    ASSERT_TRUE(run.Run().Value()) << c.name;
+    const LineRecord& record = run.Records()[0];
+    const auto* change = std::get_if<qualify::LineErrorCounts>(&record.qualify.line_errors);
+    ASSERT_NE(change, nullptr) << c.name;
+    EXPECT_EQ(*change, (qualify::LineErrorCounts{c.step.frame, c.step.parity, c.step.overrun,
+                                                 c.step.buffer_overrun, c.step.brk}))
+        << c.name;
+    EXPECT_EQ(record.failures.size(), c.fails ? 1u : 0u) << c.name;
+    EXPECT_EQ(OutcomeOf(run.Records()), c.fails ? kNotAllSending : kAllSending) << c.name;
+  }
 }
 
 // Two USB adapters in a sysfs, /dev and udev tree of the test's own, the first an FTDI with its
