@@ -22,8 +22,9 @@ constexpr auto kBreakLength = 250ms;
 // The stream is sent and taken a few characters at a time, as a UART's FIFO fills and empties:
 // a wake-up for every character of a fast line would cost the thread more than the line.
 constexpr auto kStreamTick = 2ms;
-// A burst's answers are over once none came for this long after the last, or for this long past
-// the settle time after the burst; or after this long in all, whatever the line still brings.
+// A burst's answers are over once none came for this long (and two characters' time) after the
+// last, or past the settle time after the burst; or after this long in all (or twice the
+// burst's time on the wire), whatever the line still brings.
 constexpr auto kRateGap = 300ms;
 constexpr auto kRateLongest = 3s;
 
@@ -233,7 +234,8 @@ void LineQualifier::TakeInput(TimePoint now) {
         EndRate();
         BeginAfter(LineTest::kRate, now);
       } else if (last_arrival_) {
-        wake_ = std::min(*last_arrival_ + kRateGap, stage_began_ + kRateLongest);
+        wake_ = std::min(*last_arrival_ + AnswerGap(),
+                         stage_began_ + std::max<Duration>(kRateLongest, 2 * CharacterTimes(burst_)));
       }
       break;
     case Stage::kStream:
@@ -247,7 +249,7 @@ void LineQualifier::TakeInput(TimePoint now) {
         if (answers_ >= pacer_->SentCount()) {
           EndStream(now);
         } else if (last_arrival_) {
-          wake_ = std::max(*wake_, *last_arrival_ + settle_.longest);
+          wake_ = std::max(*wake_, *last_arrival_ + settle_.longest + CharacterTimes(2));
         }
       }
       break;
@@ -314,7 +316,7 @@ void LineQualifier::BeginRate(TimePoint now) {
   const auto character = static_cast<std::uint8_t>(kBurstCharacter & ((1u << format.data_bits) - 1));
   for (std::uint64_t i = 0; i < burst_; ++i) line_.Send(character);
   stage_ = Stage::kRate;
-  wake_ = now + kRateGap + settle_.longest;
+  wake_ = now + AnswerGap() + settle_.longest;
 }
 
 void LineQualifier::EndRate() {
@@ -338,7 +340,7 @@ void LineQualifier::SendStream(TimePoint now) {
   pacer_->Sent(due);
   if (now >= stream_ends_) {
     stage_ = Stage::kStreamTail;
-    wake_ = now + settle_.longest;
+    wake_ = now + settle_.longest + CharacterTimes(2);
     return;
   }
   wake_ = std::min(stream_ends_, std::max(pacer_->NextDue(), now + kStreamTick));
@@ -454,5 +456,11 @@ void LineQualifier::Drain() {
 }
 
 void LineQualifier::ApplyState() { line_.Apply(state_); }
+
+Duration LineQualifier::CharacterTimes(std::uint64_t characters) const {
+  return static_cast<Duration::rep>(characters) * line::CharacterTime(state_.settings);
+}
+
+Duration LineQualifier::AnswerGap() const { return kRateGap + CharacterTimes(2); }
 
 }  // namespace check

@@ -105,6 +105,10 @@ class LineQualifier final : public LineWork, public waiting::Watched, public wai
   void ReadLine(waiting::TimePoint now, Take take);
   void Drain();
   void ApplyState();
+  // `characters` on the wire at the asked speed and framing: a slow line's answers are that far
+  // apart.
+  waiting::Duration CharacterTimes(std::uint64_t characters) const;
+  waiting::Duration AnswerGap() const;
   // The reason a test cannot run on this line, or nullopt when it can.
   std::optional<std::string> WhyNoWiring() const;
   std::optional<std::string> WhyNoBreak() const;
