@@ -3,7 +3,9 @@
 // 9600 bit/s whatever it is asked, one that flips a bit of every Nth character, one that drops
 // every Nth, a plain echo), and through pyserial's RFC 2217 server around its loop:// port.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,7 +23,9 @@
 #include "tests/support/direct_run.h"
 #include "tests/support/far_end.h"
 #include "tests/support/pty_pair.h"
+#include "platform/line/termios2_speed.h"
 #include "tests/support/pyserial_rfc2217_server.h"
+#include "tests/support/ser2net_server.h"
 
 namespace {
 
@@ -149,6 +153,53 @@ INSTANTIATE_TEST_SUITE_P(Check, PlugQualifies,
                                          PlugCase{"EvenParity", "9600", "8E1"},
                                          PlugCase{"SevenOddTwo", "115200", "7O2"}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// What a device was set to, as the far end's side of its pty shows it.
+// A pty's driver keeps eight data bits and no parity whatever it is set to, so of the framing
+// only the odd-parity flag and the stop bits show.
+struct DeviceSettings {
+  std::optional<unsigned> speed;  // standard speeds as their number, others as termios2 has them
+  bool odd = false;
+  bool two_stop_bits = false;
+};
+
+DeviceSettings SettingsOf(const std::string& device) {
+  const int slave = open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios settings{};
+  tcgetattr(slave, &settings);
+  DeviceSettings seen;
+  seen.speed = line::ReadArbitrarySpeed(slave);
+  if (!seen.speed && cfgetospeed(&settings) == B115200) seen.speed = 115200;
+  seen.odd = (settings.c_cflag & PARODD) != 0;
+  seen.two_stop_bits = (settings.c_cflag & CSTOPB) != 0;
+  close(slave);
+  return seen;
+}
+
+// The speed and framing asked reach the device, whether the check has it itself or ser2net
+// has it behind its RFC 2217 port: read while the stream runs, since the check gives the
+// device its own settings back at the end.
+TEST(CheckQualify, TheDeviceRunsAtTheSpeedAndFramingAsked) {
+  for (const bool through_ser2net : {false, true}) {
+    FarEnd far_end(FarEnd::Mode::kEcho);
+    std::optional<testing_support::Ser2netServer> server;
+    if (through_ser2net) server.emplace(far_end.DevicePath());
+    const std::string line = server ? server->Rfc2217Name() : far_end.DevicePath();
+    std::optional<DeviceSettings> seen;
+    std::thread reader([&] {
+      // The stream's first characters come once the settings are made.
+      if (far_end.WaitForReceived(64, 20s)) seen = SettingsOf(far_end.DevicePath());
+    });
+    const DirectRun run = RunCheck({"--json", "--test=stream", "--seconds=1", "--speed=115200",
+                                    "--format=7O2", "--pattern=bytes", line});
+    reader.join();
+    EXPECT_EQ(run.exit_status, 0) << line << "\n" << run.standard_output << run.standard_error;
+    ASSERT_TRUE(seen) << line;
+    EXPECT_EQ(seen->speed, 115200u) << line;
+    EXPECT_TRUE(seen->odd) << line;
+    EXPECT_TRUE(seen->two_stop_bits) << line;
+  }
+}
 
 // 9600 8N1's character time.
 constexpr std::chrono::nanoseconds k9600CharacterTime{1'041'667};
