@@ -285,6 +285,68 @@ TEST_F(CheckRunTest, TheLinesErrorCountsOverTheRunAreReportedAndAFrameErrorFails
   }
 }
 
+// A far port over a network as a server of COM-PORT-OPTION has it: its inputs follow the
+// outputs as a loopback plug's do, but are told in a notice a while after each change, as a
+// server that looks at its port every so often tells them. The real one to hold is pyserial's
+// server, which the end-to-end tests use where the remote line can reach it.
+class NoticingLine final : public line::Line {
+ public:
+  static constexpr auto kNoticeDelay = std::chrono::milliseconds(150);
+
+  void Apply(const line::PortState& state) override {
+    plug_.Apply(state);
+    if (!shown_) shown_ = plug_.ReadModemStatus();
+    if (state.modem_control != outputs_) {
+      outputs_ = state.modem_control;
+      pending_ = plug_.ReadModemStatus();
+      due_ = clock_.Now() + kNoticeDelay;
+    }
+  }
+  std::optional<line::ModemStatus> ReadModemStatus() override { return shown_; }
+  void Send(std::uint8_t byte) override { plug_.Send(byte); }
+  std::size_t Receive(std::span<std::uint8_t> into) override { return plug_.Receive(into); }
+  std::optional<line::Clock::time_point> InputDueTime() const override {
+    return plug_.InputDueTime();
+  }
+  std::optional<line::Clock::time_point> NextWakeTime() const override {
+    return pending_ ? std::optional(due_) : std::nullopt;
+  }
+  void Attend(short, line::Clock::time_point now) override {
+    if (pending_ && now >= due_) shown_ = std::exchange(pending_, std::nullopt);
+  }
+  std::optional<line::NetworkTimes> Network() const override {
+    return line::NetworkTimes{.connect_time = std::chrono::milliseconds(1),
+                              .round_trip = std::chrono::milliseconds(1)};
+  }
+
+ private:
+  line::Clock clock_;
+  line::LoopbackPlug plug_;
+  std::optional<line::ModemControl> outputs_;
+  std::optional<line::ModemStatus> shown_;
+  std::optional<line::ModemStatus> pending_;
+  line::Clock::time_point due_{};
+};
+
+// Read as soon as a device's would be, the inputs would still be those of the step before.
+TEST_F(CheckRunTest, TheWiringOfARemotePortIsReadFromItsNoticesWhenTheyCome) {
+  options.lines.push_back({"rfc2217://lab:7704", dos::ParseLine("loopback").Value(), 0});
+  lines.push_back(std::make_unique<NoticingLine>());
+  options.qualify.tests = qualify::TestList{qualify::LineTest::kWiring};
+  CheckRun run(options, lines, wait, nullptr);
+  ASSERT_TRUE(run.Run().Value());
+  const LineRecord& record = run.Records()[0];
+  ASSERT_TRUE(record.qualify.wiring);
+  const auto* wiring = std::get_if<qualify::WiringResult>(&*record.qualify.wiring);
+  ASSERT_NE(wiring, nullptr) << std::get<qualify::NotRun>(*record.qualify.wiring).why;
+  EXPECT_EQ(wiring->followed.rts, qualify::InputSet{qualify::Input::kCts});
+  EXPECT_EQ(wiring->followed.dtr, (qualify::InputSet{qualify::Input::kDsr, qualify::Input::kDcd}));
+  EXPECT_EQ(wiring->ConstantOf(qualify::Input::kRi), false);
+  EXPECT_TRUE(wiring->noise.Empty());
+  EXPECT_EQ(record.verdicts.Passes(), 0u) << "the probe was not asked for";
+  EXPECT_EQ(OutcomeOf(run.Records()), kAllSending);
+}
+
 // Two USB adapters in a sysfs, /dev and udev tree of the test's own, the first an FTDI with its
 // latency timer, the second without one (as a CP210x or a PL2303 is) and kept away from
 // ModemManager by its udev record: the record of a line on either says what its adapter is and
