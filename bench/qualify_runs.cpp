@@ -34,9 +34,8 @@ double ChildrenCpuSeconds() {
 
 std::optional<double> RateErrorPpm(const Settings& settings, double speed) {
   ReportFile files;
-  ChildProcess check(
-      CheckLaunch(settings, {"--test=rate", SpeedWord(speed), "loopback"}, files.Input(),
-                  files.Report()));
+  ChildProcess check(CheckLaunch(settings, {"--test=rate", SpeedWord(speed), "loopback"},
+                                 files.Input(), files.Report()));
   check.WaitForExit(kRunSlack);
   const auto measured = NumberAfter(files.Text(), "measured");
   if (!measured) return std::nullopt;
@@ -49,12 +48,11 @@ StreamRun RunStream(const Settings& settings, const std::string& line, double sp
   // The children reaped before this one are in the figure already; only this one adds to it.
   const double cpu_before = ChildrenCpuSeconds();
   const Stamp started = MonotonicNow();
-  ChildProcess check(CheckLaunch(settings,
-                                 {"--test=stream", SpeedWord(speed),
-                                  "--seconds=" + std::to_string(seconds), line},
-                                 files.Input(), files.Report()));
-  const auto status = check.WaitForExit(kRunSlack + std::chrono::duration_cast<Nanos>(
-                                                        std::chrono::duration<double>(seconds)));
+  ChildProcess check(CheckLaunch(
+      settings, {"--test=stream", SpeedWord(speed), "--seconds=" + std::to_string(seconds), line},
+      files.Input(), files.Report()));
+  const auto status = check.WaitForExit(
+      kRunSlack + std::chrono::duration_cast<Nanos>(std::chrono::duration<double>(seconds)));
   const double wall = std::chrono::duration<double>(MonotonicNow() - started).count();
   StreamRun run;
   run.cpu_percent = (ChildrenCpuSeconds() - cpu_before) / wall * 100;

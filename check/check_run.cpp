@@ -100,8 +100,9 @@ bool CheckRun::RunHere() {
   LineShare share(0, 0, WorksFor(0, lines_.size(), wait_), wait_);
   std::optional<StatusLineKeeper> keeper;
   if (status_ != nullptr) keeper.emplace(status_, options_.passes, NamesOf(records_));
-  const PassGrid grid{.first_slot = wait_.Now(), .passes = options_.passes,
-                        .probe = options_.qualify.tests.Has(qualify::LineTest::kProbe)};
+  const PassGrid grid{.first_slot = wait_.Now(),
+                      .passes = options_.passes,
+                      .probe = options_.qualify.tests.Has(qualify::LineTest::kProbe)};
   const bool whole = share.Run(grid, board, [&] {
     if (keeper) keeper->Tick(wait_.Now(), board);
   });
@@ -156,8 +157,9 @@ platform::Result<bool> CheckRun::RunThreads() {
 // Every thread on the same grid, from the moment the last share is ready. Those that started
 // before one could not are ended again.
 platform::Status CheckRun::StartWorkers(PassBoard& board) {
-  const PassGrid grid{.first_slot = wait_.Now(), .passes = options_.passes,
-                        .probe = options_.qualify.tests.Has(qualify::LineTest::kProbe)};
+  const PassGrid grid{.first_slot = wait_.Now(),
+                      .passes = options_.passes,
+                      .probe = options_.qualify.tests.Has(qualify::LineTest::kProbe)};
   for (const auto& worker : workers_) {
     try {
       worker->thread = std::thread([this, &worker = *worker, &board, grid] {

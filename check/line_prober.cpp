@@ -13,7 +13,8 @@ LineProber::LineProber(line::Line& line, LineRecord& record, waiting::Wait& wait
       clock_(wait.TheClock()),
       record_(record),
       pace_(line::CharacterTime(settings), kPaceBank) {
-  line_.Apply({.settings = settings, .modem_control = line::ModemControl{.dtr = true, .rts = true}});
+  line_.Apply(
+      {.settings = settings, .modem_control = line::ModemControl{.dtr = true, .rts = true}});
   wait_.Watch(line_, this);
 }
 

@@ -4,10 +4,10 @@
 // from the line until the pass's end counts for it; at the end the screen program's own
 // judgement gives the verdict. Every byte that comes back is timed against the probe it answers.
 //
-// A line is taken no faster than it could carry bytes at its speed and framing, as the screen program's
-// UART takes its own: a far end that floods (a network far faster than any serial line) leaves
-// the rest in the line, so it costs what a busy serial line costs and no other line of the run
-// loses its pace. The machine's wait watches the line, and the prober is what takes the line's
+// A line is taken no faster than it could carry bytes at its speed and framing, as the screen
+// program's UART takes its own: a far end that floods (a network far faster than any serial line)
+// leaves the rest in the line, so it costs what a busy serial line costs and no other line of the
+// run loses its pace. The machine's wait watches the line, and the prober is what takes the line's
 // input there: while its pace allows nothing the wait leaves the line's input unwatched, and
 // wakes for it once a few bytes' time has passed.
 

@@ -171,8 +171,7 @@ void LineQualifier::Finish() {
     results_.line_errors =
         qualify::CountsBetween(CountsOf(*errors_before_.counts), CountsOf(*after.counts));
   } else {
-    results_.line_errors =
-        qualify::NotRun{Sentence(after.counts ? errors_before_.why : after.why)};
+    results_.line_errors = qualify::NotRun{Sentence(after.counts ? errors_before_.why : after.why)};
   }
   record_.qualify = results_;
   record_.failures = qualify::QualifyFailures(results_, options_.qualify.expected_wiring);
@@ -234,8 +233,9 @@ void LineQualifier::TakeInput(TimePoint now) {
         EndRate();
         BeginAfter(LineTest::kRate, now);
       } else if (last_arrival_) {
-        wake_ = std::min(*last_arrival_ + AnswerGap(),
-                         stage_began_ + std::max<Duration>(kRateLongest, 2 * CharacterTimes(burst_)));
+        wake_ =
+            std::min(*last_arrival_ + AnswerGap(),
+                     stage_began_ + std::max<Duration>(kRateLongest, 2 * CharacterTimes(burst_)));
       }
       break;
     case Stage::kStream:
@@ -313,7 +313,8 @@ void LineQualifier::BeginRate(TimePoint now) {
   const qualify::LineFormat& format = options_.qualify.format;
   burst_ = qualify::RateBurstCharacters(format);
   arrivals_.clear();
-  const auto character = static_cast<std::uint8_t>(kBurstCharacter & ((1u << format.data_bits) - 1));
+  const auto character =
+      static_cast<std::uint8_t>(kBurstCharacter & ((1u << format.data_bits) - 1));
   for (std::uint64_t i = 0; i < burst_; ++i) line_.Send(character);
   stage_ = Stage::kRate;
   wake_ = now + AnswerGap() + settle_.longest;

@@ -29,8 +29,8 @@ class LineWork {
   virtual void StartTests() {}
   virtual bool TestsDone() const { return true; }
   virtual void AbandonTests() {}
-  // After the last pass and the tests, on the thread that ran the line: whatever is still open is settled, and
-  // what the line itself reports is read into the record.
+  // After the last pass and the tests, on the thread that ran the line: whatever is still open is
+  // settled, and what the line itself reports is read into the record.
   virtual void Finish() = 0;
 
   virtual LineTally Tally() const = 0;

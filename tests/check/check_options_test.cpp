@@ -62,16 +62,17 @@ TEST(CheckOptions, TheQualificationsOptionsAndTheStreamsLength) {
     ASSERT_TRUE(options) << options.Why();
     EXPECT_EQ(options->stream_length, c.stream_length) << c.arguments[0];
   }
-  const auto options = Parse({"--format=7E2", "loopback", "--speed=115200", "--json",
-                              "--test=stream,wiring", "--pattern=bytes",
-                              "--expect-wiring=RTS:CTS"});
+  const auto options =
+      Parse({"--format=7E2", "loopback", "--speed=115200", "--json", "--test=stream,wiring",
+             "--pattern=bytes", "--expect-wiring=RTS:CTS"});
   ASSERT_TRUE(options) << options.Why();
   const qualify::QualifyOptions& asked = options->qualify;
   EXPECT_EQ(asked.format, (qualify::LineFormat{.bits_per_second = 115200,
-                                                .data_bits = 7,
-                                                .parity = qualify::Parity::kEven,
-                                                .stop_bits = 2}));
-  EXPECT_EQ(asked.tests, (qualify::TestList{qualify::LineTest::kStream, qualify::LineTest::kWiring}));
+                                               .data_bits = 7,
+                                               .parity = qualify::Parity::kEven,
+                                               .stop_bits = 2}));
+  EXPECT_EQ(asked.tests,
+            (qualify::TestList{qualify::LineTest::kStream, qualify::LineTest::kWiring}));
   EXPECT_EQ(asked.pattern, qualify::Pattern::kBytes);
   ASSERT_TRUE(asked.expected_wiring);
   EXPECT_EQ(asked.expected_wiring->rts, qualify::InputSet{qualify::Input::kCts});

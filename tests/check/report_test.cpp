@@ -212,7 +212,8 @@ TEST(JsonReport, OneObjectPerLineWithTheDocumentedFields) {
       "\"round_trip_ms\":{\"median\":1.042,\"p99\":1.042,\"max\":1.042},"
       "\"modem\":{\"cts\":true,\"dsr\":true,\"dcd\":true,\"ri\":false},\"faults\":[],"
       "\"explanation\":null,\"note\":null"
-      ",\"line_errors\":null,\"line_errors_why\":\"The line does not report its error counts.\",\"failures\":[]}\n";
+      ",\"line_errors\":null,\"line_errors_why\":\"The line does not report its error "
+      "counts.\",\"failures\":[]}\n";
   EXPECT_TRUE(report.starts_with(loopback_object)) << report;
   const std::string slow_object = report.substr(loopback_object.size());
   EXPECT_TRUE(slow_object.starts_with("{\"line\":\"/dev/pts/4\",\"com\":null,")) << slow_object;
@@ -223,8 +224,11 @@ TEST(JsonReport, OneObjectPerLineWithTheDocumentedFields) {
   EXPECT_NE(slow_object.find("\"modem\":null,\"faults\":[],\"explanation\":\"Slow, not short:"),
             std::string::npos)
       << slow_object;
-  EXPECT_TRUE(slow_object.ends_with("\",\"note\":null"
-                                    ",\"line_errors\":null,\"line_errors_why\":\"The line does not report its error counts.\",\"failures\":[]}\n")) << slow_object;
+  EXPECT_TRUE(
+      slow_object.ends_with("\",\"note\":null"
+                            ",\"line_errors\":null,\"line_errors_why\":\"The line does not report "
+                            "its error counts.\",\"failures\":[]}\n"))
+      << slow_object;
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2);
 }
 
@@ -285,9 +289,8 @@ TEST(ModemManagerNote, StandsBesideALineWhoseFirstPassesFailed) {
               std::string::npos)
         << c.name << "\n"
         << text;
-    EXPECT_NE(json.find(",\"note\":\"" + *note + "\","), std::string::npos)
-        << c.name << "\n"
-        << json;
+    EXPECT_NE(json.find(",\"note\":\"" + *note + "\","), std::string::npos) << c.name << "\n"
+                                                                            << json;
   }
 }
 

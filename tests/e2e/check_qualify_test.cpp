@@ -4,11 +4,10 @@
 // every Nth, a plain echo), and through pyserial's RFC 2217 server around its loop:// port.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,10 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/line/termios2_speed.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/far_end.h"
 #include "tests/support/pty_pair.h"
-#include "platform/line/termios2_speed.h"
 #include "tests/support/pyserial_rfc2217_server.h"
 #include "tests/support/ser2net_server.h"
 
@@ -116,8 +115,9 @@ class PlugQualifies : public testing::TestWithParam<PlugCase> {};
 // The plug has every part a test needs, and measures what was asked.
 TEST_P(PlugQualifies, EveryTestPassesAtTheSpeedAndFramingAsked) {
   const PlugCase& c = GetParam();
-  const DirectRun run = RunCheck({"--json", "--test=all", "--seconds=0.3", "--speed=" + std::string(c.speed),
-                                  "--format=" + std::string(c.format), "--com1=loopback"});
+  const DirectRun run =
+      RunCheck({"--json", "--test=all", "--seconds=0.3", "--speed=" + std::string(c.speed),
+                "--format=" + std::string(c.format), "--com1=loopback"});
   const nlohmann::json line = OnlyLine(run);
   EXPECT_EQ(line.at("passes"), 30);
   EXPECT_EQ(line.at("sending"), 30);
@@ -131,15 +131,16 @@ TEST_P(PlugQualifies, EveryTestPassesAtTheSpeedAndFramingAsked) {
   EXPECT_GT(stream.at("sent").get<std::uint64_t>(), 0u);
   EXPECT_EQ(stream.at("received"), stream.at("sent")) << stream.dump();
   for (const char* none : {"bit_errors", "lost", "extra"}) EXPECT_EQ(stream.at(none), 0) << none;
-  EXPECT_EQ(line.at("wiring"),
-            nlohmann::json::parse(
-                R"({"RTS":["CTS"],"DTR":["DSR","DCD"],"constant":{"RI":false}})"));
+  EXPECT_EQ(
+      line.at("wiring"),
+      nlohmann::json::parse(R"({"RTS":["CTS"],"DTR":["DSR","DCD"],"constant":{"RI":false}})"));
   EXPECT_EQ(line.at("break").at("sent"), true);
   // The plug that counts its breaks sees its own come back; one that does not yet counts no
   // errors at all, and its break is not seen.
   if (line.at("line_errors").is_null()) {
     EXPECT_EQ(line.at("break").at("seen"), false);
-    EXPECT_EQ(line.at("failures"), nlohmann::json::parse(R"(["The break sent did not come back."])"));
+    EXPECT_EQ(line.at("failures"),
+              nlohmann::json::parse(R"(["The break sent did not come back."])"));
     return;
   }
   EXPECT_EQ(line.at("break").at("seen"), true);
@@ -239,9 +240,8 @@ TEST(CheckQualify, TheStreamCountsEveryFlippedBitAndEveryDroppedCharacter) {
       },
       0ns);
   for (const bool flips : {true, false}) {
-    const DirectRun run =
-        RunCheck({"--json", "--test=stream", "--seconds=0.5",
-                  flips ? flipping.DevicePath() : dropping.DevicePath()});
+    const DirectRun run = RunCheck({"--json", "--test=stream", "--seconds=0.5",
+                                    flips ? flipping.DevicePath() : dropping.DevicePath()});
     const nlohmann::json line = OnlyLine(run);
     const nlohmann::json& stream = line.at("stream");
     EXPECT_GT(stream.at("sent").get<std::uint64_t>(), 0u);
@@ -304,22 +304,25 @@ TEST(CheckQualify, LinesOnThreadsOfTheirOwnEachGoThroughTheirTests) {
 TEST(CheckQualify, TheWiringThroughPyserialsServerIsItsLoopPortsOwn) {
   const testing_support::PyserialRfc2217Server server;
   const DirectRun run = RunCheck({"--json", "--test=wiring", server.Name()});
-  if (run.exit_status == 2 && run.standard_error.find("does not speak telnet") != std::string::npos) {
+  if (run.exit_status == 2 &&
+      run.standard_error.find("does not speak telnet") != std::string::npos) {
     // The remote line takes the server's own offer of COM-PORT-OPTION for an echo of ours and
     // never opens: the line layer's to mend, and this test's to hold once it is.
     GTEST_SKIP() << run.standard_error;
   }
   const nlohmann::json line = OnlyLine(run);
-  EXPECT_EQ(line.at("wiring"),
-            nlohmann::json::parse(R"({"RTS":["CTS"],"DTR":["DSR"],"constant":{"DCD":true,"RI":false}})"))
+  EXPECT_EQ(
+      line.at("wiring"),
+      nlohmann::json::parse(R"({"RTS":["CTS"],"DTR":["DSR"],"constant":{"DCD":true,"RI":false}})"))
       << line.dump() << server.Log();
   EXPECT_EQ(run.exit_status, 0) << line.dump();
 
   const DirectRun expecting =
       RunCheck({"--json", "--test=wiring", "--expect-wiring=RTS:CTS,DTR:DSR+DCD", server.Name()});
   const nlohmann::json expected = OnlyLine(expecting);
-  EXPECT_EQ(expected.at("failures"),
-            nlohmann::json::parse(R"(["The wiring differs: DTR drives DSR (expected: DSR and DCD)."])"))
+  EXPECT_EQ(
+      expected.at("failures"),
+      nlohmann::json::parse(R"(["The wiring differs: DTR drives DSR (expected: DSR and DCD)."])"))
       << expected.dump();
   EXPECT_EQ(expecting.exit_status, 1);
 }
@@ -335,8 +338,8 @@ TEST(CheckQualify, ALineWhoseWiringDiffersFromTheOneExpectedFails) {
       {"none", 1},
   };
   for (const auto& c : cases) {
-    const DirectRun run = RunCheck({"--json", "--test=wiring", "--expect-wiring=" + std::string(c.expected),
-                                    "loopback"});
+    const DirectRun run = RunCheck(
+        {"--json", "--test=wiring", "--expect-wiring=" + std::string(c.expected), "loopback"});
     EXPECT_EQ(run.exit_status, c.exit_status) << c.expected << "\n" << run.standard_output;
     EXPECT_EQ(OnlyLine(run).at("failures").size(), c.exit_status == 0 ? 0u : 1u) << c.expected;
   }
@@ -346,12 +349,23 @@ TEST(CheckQualify, ALineWhoseWiringDiffersFromTheOneExpectedFails) {
 TEST(CheckQualify, BadValuesAreRefusedWithOneSentenceAndExitTwo) {
   const FarEnd silent(FarEnd::Mode::kSilent);
   const std::vector<std::vector<std::string>> cases = {
-      {"--speed=0"},         {"--speed=fast"},          {"--speed=96000000"},
-      {"--speed="},          {"--format=9N1"},          {"--format=8X1"},
-      {"--format=8N3"},      {"--format=8n"},           {"--test=probe,sweep"},
-      {"--test=all,rate"},   {"--test=rate,rate"},      {"--test="},
-      {"--pattern=prbs9"},   {"--expect-wiring=CTS:RTS"}, {"--expect-wiring=RTS:CTS"},
-      {"--test=wiring", "--expect-wiring=RTS:XYZ"},     {"--speed=9600", "--speed=19200"},
+      {"--speed=0"},
+      {"--speed=fast"},
+      {"--speed=96000000"},
+      {"--speed="},
+      {"--format=9N1"},
+      {"--format=8X1"},
+      {"--format=8N3"},
+      {"--format=8n"},
+      {"--test=probe,sweep"},
+      {"--test=all,rate"},
+      {"--test=rate,rate"},
+      {"--test="},
+      {"--pattern=prbs9"},
+      {"--expect-wiring=CTS:RTS"},
+      {"--expect-wiring=RTS:CTS"},
+      {"--test=wiring", "--expect-wiring=RTS:XYZ"},
+      {"--speed=9600", "--speed=19200"},
   };
   for (std::vector<std::string> arguments : cases) {
     const std::string shown = arguments.front();
@@ -359,7 +373,8 @@ TEST(CheckQualify, BadValuesAreRefusedWithOneSentenceAndExitTwo) {
     const DirectRun run = RunCheck(arguments);
     EXPECT_EQ(run.exit_status, 2) << shown;
     EXPECT_EQ(run.standard_output, "") << shown;
-    EXPECT_TRUE(run.standard_error.starts_with("prostokat: ")) << shown << ": " << run.standard_error;
+    EXPECT_TRUE(run.standard_error.starts_with("prostokat: "))
+        << shown << ": " << run.standard_error;
     EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1)
         << shown << ": " << run.standard_error;
     EXPECT_TRUE(run.standard_error.ends_with(".\n")) << shown << ": " << run.standard_error;
