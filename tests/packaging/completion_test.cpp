@@ -290,11 +290,13 @@ TEST_F(CompletionOnAFakeTree, TabCompletesAPtyPathInARealShell) {
   shell.SendKeys({"Tab"});
   ASSERT_TRUE(shell.WaitForText("$ prostokat --com1=/dev/pts/", std::chrono::seconds(10)))
       << shell.Capture().Dump();
-  // Readline's possible-completions lists what the folder holds, by the last part of each path,
-  // below the prompt, whether the test's pty is the only one or not.
+  // Readline's possible-completions lists what the folder holds that begins as the test's pty
+  // does, by the last part of each path, below the prompt: a few entries, however many ptys the
+  // machine has open (a thousand would make readline ask before it lists them).
+  shell.SendLiteral(number);
   shell.SendKeys({"M-?"});
   const auto lists = [&](const testing_support::ScreenCapture& screen) {
-    const int prompt = screen.FindRow("$ prostokat --com1=/dev/pts/");
+    const int prompt = screen.FindRow("$ prostokat --com1=/dev/pts/" + number);
     for (int row = prompt + 1; prompt != 0 && row <= screen.Rows(); ++row) {
       std::istringstream entries(screen.Text(row));
       for (std::string entry; entries >> entry;) {
@@ -305,7 +307,17 @@ TEST_F(CompletionOnAFakeTree, TabCompletesAPtyPathInARealShell) {
   };
   const auto listed = shell.WaitFor(lists, std::chrono::seconds(10));
   ASSERT_TRUE(listed) << shell.Capture().Dump();
-  EXPECT_FALSE(listed->Contains("ptmx")) << listed->Dump();
+  // The ptys' multiplexer is no line: it is never offered, so Tab leaves "pt" as it stands and
+  // the mark typed after it follows at once.
+  shell.SendKeys({"C-u"});
+  shell.SendLiteral("prostokat --com1=/dev/pts/pt");
+  shell.SendKeys({"Tab"});
+  shell.SendLiteral("#mark");
+  const auto marked = shell.WaitFor(
+      [](const testing_support::ScreenCapture& screen) { return screen.Contains("#mark"); },
+      std::chrono::seconds(10));
+  ASSERT_TRUE(marked) << shell.Capture().Dump();
+  EXPECT_TRUE(marked->Contains("$ prostokat --com1=/dev/pts/pt#mark")) << marked->Dump();
 }
 
 }  // namespace
