@@ -15,6 +15,26 @@ constexpr bool WeLetServerPerform(std::uint8_t option) {
   return option == telnet::kBinary || option == telnet::kSuppressGoAhead;
 }
 
+// Every input's level and change.
+constexpr std::uint8_t kEveryModemState = 0xFF;
+
+LineErrorCounts CountsOf(const rfc2217::LineStateNotices& notices) {
+  return {.frame = notices.framing,
+          .parity = notices.parity,
+          .overrun = notices.overrun,
+          .buffer_overrun = 0,  // no bit of the far UART's status tells of it
+          .brk = notices.break_detect};
+}
+
+// A server that confirms the mask, or tells of an error or a break, tells its line state. A
+// notice of nothing wrong shows no more than that the option is there: ser2net answers the
+// mask so, and tells nothing of its device's errors after.
+bool ToldLineState(const rfc2217::Answers& answers) {
+  const rfc2217::LineStateNotices& told = answers.line_state;
+  return answers.line_state_mask.has_value() ||
+         told.overrun + told.parity + told.framing + told.break_detect > 0;
+}
+
 }  // namespace
 
 void ComPortClient::Connect(std::vector<std::uint8_t>& out) {
@@ -24,8 +44,13 @@ void ComPortClient::Connect(std::vector<std::uint8_t>& out) {
   com_port_refused_ = false;
   spoke_telnet_ = false;
   echoed_ = false;
+  negotiated_otherwise_ = false;
+  earlier_errors_ += CountsOf(answers_.line_state);
+  line_state_told_before_ = line_state_told_before_ || ToldLineState(answers_);
   answers_ = {};
   speed_answers_owed_ = 0;
+  inputs_ = Inputs::kAnswerOwed;
+  inputs_answers_left_ = 0;
   for (const std::uint8_t option : {telnet::kBinary, telnet::kSuppressGoAhead}) {
     telnet::AppendNegotiation(telnet::kWill, option, out);
     telnet::AppendNegotiation(telnet::kDo, option, out);
@@ -64,7 +89,31 @@ void ComPortClient::TakeSubnegotiation() {
   const auto answered = rfc2217::TakeServerMessage(decoder_.Subnegotiation(), answers_);
   if (answered == rfc2217::Command::kSetBaudRate && speed_answers_owed_ > 0) {
     --speed_answers_owed_;
+    if (inputs_ == Inputs::kAnswerOwed && --inputs_answers_left_ == 0) {
+      inputs_ = Inputs::kNoticeDue;
+      notices_at_answer_ = answers_.modem_state_notices;
+    }
   }
+  if (answered == rfc2217::Command::kNotifyModemState && inputs_ == Inputs::kNoticeDue &&
+      answers_.modem_state_notices > notices_at_answer_) {
+    inputs_ = Inputs::kShown;
+  }
+}
+
+void ComPortClient::OweInputs() {
+  inputs_ = Inputs::kAnswerOwed;
+  inputs_answers_left_ = speed_answers_owed_;
+}
+
+void ComPortClient::TakeInputsAsShown() {
+  if (inputs_ == Inputs::kNoticeDue) inputs_ = Inputs::kShown;
+}
+
+std::optional<LineErrorCounts> ComPortClient::LineErrors() const {
+  if (!line_state_told_before_ && !ToldLineState(answers_)) return std::nullopt;
+  LineErrorCounts counts = earlier_errors_;
+  counts += CountsOf(answers_.line_state);
+  return counts;
 }
 
 void ComPortClient::Apply(const PortState& state, std::vector<std::uint8_t>& out) {
@@ -91,6 +140,9 @@ ComPortClient::ComPort ComPortClient::ComPortState() const {
 
 void ComPortClient::TakeNegotiation(std::uint8_t verb, std::uint8_t option,
                                     std::vector<std::uint8_t>& out) {
+  const bool ours = (verb == telnet::kWill && WeWillPerform(option)) ||
+                    (verb == telnet::kDo && WeLetServerPerform(option));
+  if (!ours) negotiated_otherwise_ = true;
   switch (verb) {
     case telnet::kDo:
       return TakeDo(option, out);
@@ -145,11 +197,17 @@ void ComPortClient::TakeWont(std::uint8_t option, std::vector<std::uint8_t>& out
 // The server's port has nothing of ours yet: the whole state, with flow control off (which the
 // UART never sets) before the modem lines, since a port that still had it would keep RTS to
 // itself.
+//
+// With no modem lines of ours set, the server's outputs stay as they were, and so do the inputs
+// it told or is about to tell.
 void ComPortClient::SendPortState(std::vector<std::uint8_t>& out) {
+  rfc2217::AppendModemStateMask(kEveryModemState, out);
+  rfc2217::AppendLineStateMask(rfc2217::line_state::kErrorsAndBreak, out);
   const PortChanges whole = Whole(state_);
   Tell({.settings = whole.settings}, out);
   rfc2217::AppendControl(rfc2217::Control::kNoFlowControl, out);
   Tell({.modem_control = whole.modem_control, .break_state = whole.break_state}, out);
+  if (!whole.modem_control) inputs_ = Inputs::kShown;
 }
 
 void ComPortClient::Tell(PortChanges changes, std::vector<std::uint8_t>& out) {
@@ -161,6 +219,9 @@ void ComPortClient::Tell(PortChanges changes, std::vector<std::uint8_t>& out) {
   if (changes.modem_control) {
     rfc2217::AppendControl(state_.modem_control->dtr ? Control::kDtrOn : Control::kDtrOff, out);
     rfc2217::AppendControl(state_.modem_control->rts ? Control::kRtsOn : Control::kRtsOff, out);
+    rfc2217::AppendSpeedQuestion(out);
+    ++speed_answers_owed_;
+    OweInputs();
   }
   if (changes.break_state) {
     rfc2217::AppendControl(state_.break_on ? Control::kBreakOn : Control::kBreakOff, out);

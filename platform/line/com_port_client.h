@@ -15,6 +15,14 @@
 // 0 with the speed it runs at): its answers tell that the server is alive, and which speed the
 // far port really has. The speed is confirmed once every SET-BAUDRATE sent has been answered,
 // since a server answers in order.
+//
+// The server is asked to tell every change of its modem inputs and every error and break its
+// receiver sees (SET-MODEMSTATE-MASK, SET-LINESTATE-MASK), before the port state. It tells a
+// change of its inputs only when it next looks at them, and nothing when they stayed as they
+// were, and no server answers a request for them; so after a change of DTR or RTS the speed is
+// asked for behind it. Once that is answered the server has set the outputs; a notice after
+// the answer shows the inputs as they are since, and where none comes the inputs stood still,
+// which the line takes once the server has had its time to look (TakeInputsAsShown).
 
 #include <array>
 #include <cstddef>
@@ -58,9 +66,25 @@ class ComPortClient {
   std::optional<std::uint32_t> ConfirmedSpeed() const;
   // The server has negotiated telnet options of its own: more than our own offers sent back,
   // which is what a raw port in front of a looped line does with them.
-  bool SpokeTelnet() const { return spoke_telnet_ && !echoed_; }
-  // It sent back our offer to perform COM-PORT-OPTION, which no server makes: an echo.
-  bool Echoed() const { return echoed_; }
+  bool SpokeTelnet() const { return spoke_telnet_ && !Echoed(); }
+  // It sent back our offer to perform COM-PORT-OPTION and no negotiation but our own offers:
+  // an echo. A server may offer COM-PORT-OPTION too (pyserial's does), but beside offers of its
+  // own that we never make.
+  bool Echoed() const { return echoed_ && !negotiated_otherwise_; }
+
+  // The errors and breaks NOTIFY-LINESTATE told of, over every connection so far; nullopt
+  // until a server has confirmed the line-state mask or told of one (pyserial's and ser2net's
+  // never do), since one that never tells cannot be taken to have seen nothing.
+  std::optional<LineErrorCounts> LineErrors() const;
+
+  // Where the modem inputs the server told stand against our last change of DTR or RTS: shown
+  // as they are since; the server's answer to the question behind the change still owed; or
+  // answered, with a notice of the inputs since still to come if they moved.
+  enum class Inputs { kShown, kAnswerOwed, kNoticeDue };
+  Inputs InputsAfterChange() const { return inputs_; }
+  // The server has had its time to tell a change of its inputs after the answer, and told
+  // none: they stand as last told.
+  void TakeInputsAsShown();
 
  private:
   enum class Side : std::uint8_t { kOff, kAsked, kOn };
@@ -74,6 +98,8 @@ class ComPortClient {
   // The one place that tells the server what its port is to be set to.
   void Tell(PortChanges changes, std::vector<std::uint8_t>& out);
   void TakeSubnegotiation();
+  // The inputs are owed until the SET-BAUDRATE now last in line is answered.
+  void OweInputs();
   bool Agreed() const { return ours_[telnet::kComPortOption] == Side::kOn; }
 
   telnet::Decoder decoder_;
@@ -82,8 +108,15 @@ class ComPortClient {
   bool com_port_refused_ = false;
   bool spoke_telnet_ = false;
   bool echoed_ = false;
+  bool negotiated_otherwise_ = false;  // the server sent a negotiation we never send
   rfc2217::Answers answers_;
   int speed_answers_owed_ = 0;
+  // What the connections before this one told of their line state.
+  LineErrorCounts earlier_errors_;
+  bool line_state_told_before_ = false;
+  Inputs inputs_ = Inputs::kAnswerOwed;
+  int inputs_answers_left_ = 0;          // SET-BAUDRATE answers until the inputs' one
+  std::uint32_t notices_at_answer_ = 0;  // modem-state notices when that came
 
   PortState state_;
 };

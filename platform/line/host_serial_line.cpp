@@ -35,8 +35,14 @@ HostSerialLine::HostSerialLine(std::string path, HostLineOptions options,
                                std::unique_ptr<TtyDevice> device)
     : path_(std::move(path)),
       options_(std::move(options)),
-      device_(std::move(device)),
-      reopens_(!NamesAPtyItself(path_, device_->Descriptor())) {}
+      reopens_(!NamesAPtyItself(path_, device->Descriptor())) {
+  Take(std::move(device));
+}
+
+void HostSerialLine::Take(std::unique_ptr<TtyDevice> device) {
+  device_ = std::move(device);
+  signals_.Attach(device_->Control(), device_->IsPty());
+}
 
 HostSerialLine::~HostSerialLine() = default;
 
@@ -52,16 +58,15 @@ void HostSerialLine::Tell(PortChanges changes) {
     static_cast<void>(device_->Apply(state_.settings));
     changes.modem_control = state_.modem_control.has_value();
   }
-  if (changes.modem_control) {
-    device_->SetModemLines(state_.modem_control->dtr, state_.modem_control->rts);
-  }
-  if (changes.break_state) device_->SetBreak(state_.break_on);
+  if (changes.modem_control) signals_.SetModemLines(*state_.modem_control);
+  if (changes.break_state) signals_.SetBreak(state_.break_on);
 }
 
-std::optional<ModemStatus> HostSerialLine::ReadModemStatus() {
-  if (!device_) return std::nullopt;
-  return device_->ReadModemStatus();
-}
+std::optional<ModemStatus> HostSerialLine::ReadModemStatus() { return signals_.ReadModemStatus(); }
+
+const char* HostSerialLine::NoModemStatusWhy() const { return signals_.NoModemStatusWhy(); }
+
+LineErrorReading HostSerialLine::ReadLineErrors() { return signals_.ReadLineErrors(); }
 
 void HostSerialLine::Send(std::uint8_t byte) {
   if (device_ && !device_->Write(byte)) GoSilent();
@@ -90,6 +95,7 @@ void HostSerialLine::Attend(short revents, Clock::time_point now) {
 }
 
 void HostSerialLine::GoSilent() {
+  signals_.Detach();
   device_.reset();
   next_reopen_ = options_.clock.Now() + kRetryInterval;
 }
@@ -101,7 +107,7 @@ void HostSerialLine::TryReopen() {
     next_reopen_ = options_.clock.Now() + kRetryInterval;
     return;
   }
-  device_ = std::move(device).Value();
+  Take(std::move(device).Value());
   PortChanges lost = Whole(state_);
   lost.settings = false;  // taken with them
   Tell(lost);

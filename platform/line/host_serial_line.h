@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/line/device_signals.h"
 #include "platform/line/line.h"
 #include "platform/line/tty_admission.h"
 #include "platform/result.h"
@@ -61,7 +62,10 @@ class HostSerialLine final : public Line {
   // Standard speeds (within 0.5 bit/s) as such, any other through termios2; DTR and RTS are
   // asserted again after every change of speed or framing, since some drivers reset them.
   void Apply(const PortState& state) override;
+  // The device's own modem lines and counters, as DeviceSignals makes of them: a pty has none.
   std::optional<ModemStatus> ReadModemStatus() override;
+  const char* NoModemStatusWhy() const override;
+  LineErrorReading ReadLineErrors() override;
   void Send(std::uint8_t byte) override;
   std::size_t Receive(std::span<std::uint8_t> into) override;
 
@@ -73,12 +77,14 @@ class HostSerialLine final : public Line {
   HostSerialLine(std::string path, HostLineOptions options, std::unique_ptr<TtyDevice> device);
   void GoSilent();
   void TryReopen();
+  void Take(std::unique_ptr<TtyDevice> device);
   // The one place that tells the device what it is to be set to.
   void Tell(PortChanges changes);
 
   std::string path_;
   HostLineOptions options_;
   std::unique_ptr<TtyDevice> device_;  // null while the line is silent
+  DeviceSignals signals_;              // attached to device_ while there is one
   PortState state_;
   bool reopens_ = true;  // false for a pty named by its own node
   Clock::time_point next_reopen_{};

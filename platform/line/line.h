@@ -41,6 +41,16 @@ struct LineErrorCounts {
   std::uint32_t buffer_overrun = 0;  // the host's buffer was full
   std::uint32_t brk = 0;             // breaks received
   friend bool operator==(const LineErrorCounts&, const LineErrorCounts&) = default;
+  // Counts of the same line added up: of one reading and another, or of one connection and
+  // the next.
+  LineErrorCounts& operator+=(const LineErrorCounts& more) {
+    frame += more.frame;
+    parity += more.parity;
+    overrun += more.overrun;
+    buffer_overrun += more.buffer_overrun;
+    brk += more.brk;
+    return *this;
+  }
 };
 
 // What a line says of its counts: the counts, or why it has none (a pty counts nothing).
@@ -80,10 +90,17 @@ class Line : public waiting::Watched {
   // far port that lost it.
   virtual void Apply(const PortState& state) = 0;
 
-  // What the far port shows of itself: its modem inputs as it drives them now (beside them
-  // belong the counts of the errors its receiver found); nullopt: this line cannot tell (a pty,
-  // the loopback plug, nothing connected).
+  // What the far port shows of itself: its modem inputs as it drives them now, and never as
+  // they were before the last change of the outputs. nullopt: not known now, either for good (a
+  // pty has no modem lines, nothing is connected: NoModemStatusWhy says why) or only until the
+  // far end has shown its inputs after a change of the outputs (ModemStatusOwed).
   virtual std::optional<ModemStatus> ReadModemStatus() = 0;
+  // The far end has not yet shown its inputs as they are after the last change of the outputs;
+  // until it has (or the line goes down), ReadModemStatus gives nullopt. A far end that gives
+  // its inputs at once when asked (a host device, the loopback plug) never owes them.
+  virtual bool ModemStatusOwed() const { return false; }
+  // Why ReadModemStatus gives nullopt where it is not only owed.
+  virtual const char* NoModemStatusWhy() const { return "the line has no modem lines"; }
 
   // The counts of the errors the line's receiver found so far; a line that cannot tell says why.
   virtual LineErrorReading ReadLineErrors() {

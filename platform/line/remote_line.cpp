@@ -94,7 +94,40 @@ void RemoteLine::Apply(const PortState& state) {
 
 std::optional<ModemStatus> RemoteLine::ReadModemStatus() {
   if (state_ != State::kLive || !SpeaksTelnet()) return std::nullopt;
+  SettleInputs(clock_.Now());
+  if (client_.InputsAfterChange() != ComPortClient::Inputs::kShown) return std::nullopt;
   return client_.Answers().modem_status;
+}
+
+bool RemoteLine::ModemStatusOwed() const {
+  if (state_ != State::kLive || !SpeaksTelnet()) return false;
+  const auto settled = InputsSettledAt();
+  return client_.InputsAfterChange() != ComPortClient::Inputs::kShown &&
+         !(settled && clock_.Now() >= *settled);
+}
+
+std::optional<Clock::time_point> RemoteLine::InputsSettledAt() const {
+  if (client_.InputsAfterChange() != ComPortClient::Inputs::kNoticeDue || !inputs_due_since_) {
+    return std::nullopt;
+  }
+  return *inputs_due_since_ + kInputsSettleTime;
+}
+
+void RemoteLine::SettleInputs(Clock::time_point now) {
+  const auto settled = InputsSettledAt();
+  if (settled && now >= *settled) client_.TakeInputsAsShown();
+}
+
+const char* RemoteLine::NoModemStatusWhy() const {
+  if (!SpeaksTelnet()) return "a tcp:// line carries no modem lines";
+  if (state_ != State::kLive) return "the connection to the server is down";
+  return "the server has told nothing of its modem lines";
+}
+
+LineErrorReading RemoteLine::ReadLineErrors() {
+  if (!SpeaksTelnet()) return {.counts = std::nullopt, .why = "a tcp:// line carries no counts"};
+  if (const auto counts = client_.LineErrors()) return {.counts = counts};
+  return {.counts = std::nullopt, .why = "the server has told nothing of its line's errors"};
 }
 
 // The byte goes out in one write with whatever commands wait, and with the question for the
@@ -187,6 +220,7 @@ std::optional<Clock::time_point> RemoteLine::NextWakeTime() const {
     case State::kNegotiating:
       return deadline_;
     case State::kLive:
+      return InputsSettledAt();
     case State::kGivenUp:
       return std::nullopt;
   }
@@ -212,6 +246,7 @@ void RemoteLine::Advance(Clock::time_point now) {
       return;
     case State::kLive:
       if (!commands_.empty()) Flush();
+      SettleInputs(now);
       return;
     case State::kGivenUp:
       return;
@@ -304,6 +339,7 @@ void RemoteLine::OnConnected(Attempt made) {
   commands_.clear();
   in_flight_ = 0;
   answer_owed_since_.reset();
+  inputs_due_since_.reset();
   if (SpeaksTelnet()) {
     client_.Connect(commands_);
     holding_offers_ = listen_first_;
@@ -499,6 +535,11 @@ bool RemoteLine::RoomInFlight() {
 }
 
 void RemoteLine::FollowAnswers(Clock::time_point now) {
+  if (client_.InputsAfterChange() != ComPortClient::Inputs::kNoticeDue) {
+    inputs_due_since_.reset();
+  } else if (!inputs_due_since_) {
+    inputs_due_since_ = now;
+  }
   if (!client_.SpeedAnswerOwed()) {
     answer_owed_since_.reset();
   } else if (!answer_owed_since_) {

@@ -29,7 +29,8 @@
 // How the machine's one wait drives it: WaitDescriptor() is the socket while there is one (the
 // newest attempt's while connecting); WaitEvents() asks for POLLOUT while a connection is on
 // its way (or our commands are queued); NextWakeTime() is the next attempt, an attempt's or an
-// answer's deadline or the moment a raw connection turns live, and nullopt once live. Attend()
+// answer's deadline or the moment a raw connection turns live; once live, nullopt but for the
+// moment the modem inputs stand after a change of the outputs (see ReadModemStatus). Attend()
 // moves the connection on; Receive() reads the socket. Nothing blocks after the host name was
 // resolved at Open, and a line that is down polls no descriptor, so it costs nothing but a
 // wake-up every half second.
@@ -84,6 +85,10 @@ class RemoteLine final : public Line {
   static constexpr std::chrono::milliseconds kTakenOverTime{3000};
   // At start, a port in use is asked again this soon, while the start's second lasts.
   static constexpr std::chrono::milliseconds kInUseRetry{100};
+  // How long after answering a change of DTR or RTS a server is given to tell that its inputs
+  // moved. Servers look at them about once a second (ser2net every second), and tell only a
+  // change.
+  static constexpr std::chrono::milliseconds kInputsSettleTime{1500};
 
   // Resolves the host, refused with the sentence when it does not resolve, and starts to
   // connect. The line is starting then, for about a second for the connection and for as long
@@ -98,9 +103,16 @@ class RemoteLine final : public Line {
   RemoteLine& operator=(const RemoteLine&) = delete;
 
   void Apply(const PortState& state) override;
-  // The server's last NOTIFY-MODEMSTATE; nullopt on tcp://, before the first one, and while
-  // down.
+  // The server's last NOTIFY-MODEMSTATE, once it shows the inputs as they are after our last
+  // change of DTR or RTS: a notice that came after the server answered the change, or, where
+  // none came, the last one once the server has had kInputsSettleTime to look at its inputs
+  // since. nullopt on tcp://, before the first notice, while owed, and while down.
   std::optional<ModemStatus> ReadModemStatus() override;
+  bool ModemStatusOwed() const override;
+  const char* NoModemStatusWhy() const override;
+  // What NOTIFY-LINESTATE told over every connection; nullopt on tcp:// and while no server
+  // has said anything of its line state.
+  LineErrorReading ReadLineErrors() override;
   void Send(std::uint8_t byte) override;
   std::size_t Receive(std::span<std::uint8_t> into) override;
 
@@ -167,6 +179,10 @@ class RemoteLine final : public Line {
   // speed it confirmed is the one asked.
   void FollowAnswers(Clock::time_point now);
   bool HoldsBytesBack(Clock::time_point now) const;
+  // When the server, having answered our last change of DTR or RTS and told no change of its
+  // inputs since, has had its time to; nullopt when nothing of the sort is awaited.
+  std::optional<Clock::time_point> InputsSettledAt() const;
+  void SettleInputs(Clock::time_point now);
   void AddFault(const LineFault& fault);
   bool SpeaksTelnet() const { return name_.protocol == RemoteName::Protocol::kRfc2217; }
 
@@ -191,6 +207,8 @@ class RemoteLine final : public Line {
   // the unacknowledged bytes): never fewer than are unacknowledged.
   std::size_t in_flight_ = 0;
   std::optional<Clock::time_point> answer_owed_since_;
+  // Since when the server has answered our last change of DTR or RTS without a notice since.
+  std::optional<Clock::time_point> inputs_due_since_;
   Clock::time_point last_question_{};
   Clock::time_point last_heard_{};  // the last bytes from the server
   bool ever_live_ = false;

@@ -208,7 +208,7 @@ platform::Result<std::unique_ptr<TtyDevice>> TtyDevice::Take(const std::string& 
 
 TtyDevice::TtyDevice(std::string path, int fd, const termios& saved,
                      std::optional<unsigned> saved_arbitrary_speed)
-    : path_(std::move(path)), fd_(fd), saved_(fd, saved) {
+    : path_(std::move(path)), fd_(fd), control_(fd), saved_(fd, saved) {
   if (saved_arbitrary_speed) saved_.AlsoRestoreSpeed(*saved_arbitrary_speed);
   saved_.AlsoReleaseExclusiveUse();
 }
@@ -246,24 +246,7 @@ void TtyDevice::UseLowLatency() {
   if (ioctl(fd_, TIOCSSERIAL, &serial) == 0) saved_.AlsoClearLowLatency();
 }
 
-void TtyDevice::SetModemLines(bool dtr, bool rts) {
-  constexpr int kBoth = TIOCM_DTR | TIOCM_RTS;
-  int raise = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
-  int lower = kBoth & ~raise;
-  if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
-  if (lower != 0) ioctl(fd_, TIOCMBIC, &lower);
-}
-
-void TtyDevice::SetBreak(bool on) { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
-
-std::optional<ModemStatus> TtyDevice::ReadModemStatus() const {
-  int lines = 0;
-  if (ioctl(fd_, TIOCMGET, &lines) != 0) return std::nullopt;
-  return ModemStatus{.cts = (lines & TIOCM_CTS) != 0,
-                     .dsr = (lines & TIOCM_DSR) != 0,
-                     .ring = (lines & TIOCM_RNG) != 0,
-                     .carrier = (lines & TIOCM_CAR) != 0};
-}
+bool TtyDevice::IsPty() const { return IsPtySlave(CharacterDevice(fd_)); }
 
 std::optional<std::size_t> TtyDevice::Read(std::span<std::uint8_t> into) {
   if (into.empty()) return 0;  // a read of nothing would look like the end of file

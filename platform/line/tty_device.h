@@ -16,6 +16,7 @@
 
 #include "platform/line/line.h"
 #include "platform/line/saved_tty.h"
+#include "platform/line/serial_control.h"
 #include "platform/line/tty_admission.h"
 #include "platform/result.h"
 
@@ -47,11 +48,10 @@ class TtyDevice {
 
   // Raw mode with this speed and framing; refused with the sentence of the call that failed.
   platform::Status Apply(const LineSettings& settings);
-  // Drivers that cannot (a pty) refuse these; that is not an error for a line.
-  void SetModemLines(bool dtr, bool rts);
-  // The kernel lets output drain before the break starts: one character at our rates.
-  void SetBreak(bool on);
-  std::optional<ModemStatus> ReadModemStatus() const;
+  // The modem lines, the error counters and the break. The kernel lets output drain before a
+  // break starts: one character at our rates.
+  SerialControl& Control() { return control_; }
+  bool IsPty() const;
 
   // One non-blocking read; 0 when nothing is there. nullopt: the device is gone (end of file
   // on a hung-up tty, or an I/O error).
@@ -70,6 +70,7 @@ class TtyDevice {
 
   std::string path_;
   int fd_;
+  DescriptorSerialControl control_;
   SavedTty saved_;  // also what a crash gives back
 };
 

@@ -260,8 +260,13 @@ void Uart16550::StoreLoopedByte(std::uint8_t value) {
   rx_[rx_head_ + rx_count_++] = value;
 }
 
+// While the far end owes its inputs after a change of the outputs, the pins show what it told
+// last: they have not been seen to move yet.
 std::uint8_t Uart16550::ModemInputs() {
-  return Loop() ? LoopedModemInputs(mcr_) : LineModemInputs(line_.ReadModemStatus());
+  if (Loop()) return LoopedModemInputs(mcr_);
+  const std::optional<line::ModemStatus> status = line_.ReadModemStatus();
+  if (!status && line_.ModemStatusOwed()) return msr_inputs_;
+  return LineModemInputs(status);
 }
 
 void Uart16550::SampleModemInputs() {

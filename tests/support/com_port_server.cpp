@@ -24,7 +24,11 @@ constexpr std::uint8_t kSetBaudRate = 1;
 constexpr std::uint8_t kSetDataSize = 2;
 constexpr std::uint8_t kSetParity = 3;
 constexpr std::uint8_t kSetStopSize = 4;
+constexpr std::uint8_t kSetControl = 5;
+constexpr std::uint8_t kBreakOn = 5;
 constexpr std::uint8_t kServerOffset = 100;
+constexpr std::uint8_t kNotifyLineState = kServerOffset + 6;
+constexpr std::uint8_t kBreakDetect = 0x10;
 
 void WriteAllOf(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
@@ -116,6 +120,11 @@ void ComPortServer::ServeClient(int client) {
       answer[0] = static_cast<std::uint8_t>(asked[0] + kServerOffset);
       telnet::AppendSubnegotiation(telnet::kComPortOption, std::span(answer).first(asked.size()),
                                    out);
+      // The looped port's receiver sees the break its transmitter holds.
+      if (echo_ && asked.size() == 2 && asked[0] == kSetControl && asked[1] == kBreakOn) {
+        telnet::AppendSubnegotiation(telnet::kComPortOption,
+                                     std::array{kNotifyLineState, kBreakDetect}, out);
+      }
     }
     WriteAllOf(client, out);
   }

@@ -4,8 +4,9 @@
 // was asked for, which a pty behind ser2net cannot take. It opens each connection as
 // ser2net does, agrees to COM-PORT-OPTION, answers every SET-BAUDRATE with the speed it is
 // told to confirm (a question of 0 too) and every other setting with the value asked, and
-// echoes the data bytes, as a port with a loopback plug would, or not. One connection at a
-// time, on a thread of its own.
+// echoes the data bytes, as a port with a loopback plug would, or not; such a port's receiver
+// sees the break sent, which it tells with NOTIFY-LINESTATE. One connection at a time, on a
+// thread of its own.
 
 #include <atomic>
 #include <cstdint>

@@ -25,11 +25,17 @@ using line_test::ToHex;
 constexpr const char* kSer2netOpening =
     "ff fb 03 ff fd 03 ff fb 01 ff fe 01 ff fd 00 ff fb 00 ff fd 2c";
 constexpr const char* kOurOffers = "ff fb 00 ff fd 00 ff fb 03 ff fd 03 ff fb 2c";
-// The port state at 9600 8N1 with no flow control and break off: SET-BAUDRATE, SET-DATASIZE,
-// SET-PARITY, SET-STOPSIZE, SET-CONTROL.
-constexpr const char* kDefaultPortState =
+// SET-MODEMSTATE-MASK for every bit (0xFF doubled) and SET-LINESTATE-MASK for the errors and
+// the break, ahead of every port state.
+const std::string kMasks = "ff fa 2c 0b ff ff ff f0 ff fa 2c 0a 1e ff f0 ";
+// The port state at 9600 8N1 with no flow control and break off: the masks, SET-BAUDRATE,
+// SET-DATASIZE, SET-PARITY, SET-STOPSIZE, SET-CONTROL.
+const std::string kDefaultPortState =
+    kMasks +
     "ff fa 2c 01 00 00 25 80 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
     "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 06 ff f0";
+// The question for the speed that goes behind every change of DTR and RTS.
+const std::string kSpeedQuestion = "ff fa 2c 01 00 00 00 00 ff f0";
 
 class ComPortClientTest : public testing::Test {
  protected:
@@ -59,7 +65,7 @@ class ComPortClientTest : public testing::Test {
 };
 
 TEST_F(ComPortClientTest, Ser2netOpeningIsAnsweredByRefusingEchoAndSendingThePortState) {
-  EXPECT_EQ(Replies(kSer2netOpening), std::string("ff fe 01 ") + kDefaultPortState);
+  EXPECT_EQ(Replies(kSer2netOpening), "ff fe 01 " + kDefaultPortState);
   EXPECT_EQ(client_.ComPortState(), ComPortClient::ComPort::kAgreed);
   EXPECT_FALSE(client_.Live());
 }
@@ -151,15 +157,17 @@ TEST_P(ComPortTelnetHeardTest, TellsATelnetServerFromOurOwnOffersSentBack) {
   EXPECT_EQ(client_.Echoed(), GetParam().echoed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ComPortTelnetHeardTest,
-                         testing::Values(TelnetHeardCase{"Ser2net", kSer2netOpening, true, false},
-                                         TelnetHeardCase{"PlainData", "55 55 0d 0a", false, false},
-                                         TelnetHeardCase{"Nothing", "", false, false},
-                                         TelnetHeardCase{"OurOffersLoopedBack", kOurOffers, false,
-                                                         true}),
-                         [](const testing::TestParamInfo<TelnetHeardCase>& param) {
-                           return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ComPortTelnetHeardTest,
+    testing::Values(TelnetHeardCase{"Ser2net", kSer2netOpening, true, false},
+                    // pyserial's offers COM-PORT-OPTION as well
+                    TelnetHeardCase{"Pyserial", "ff fb 01 ff fb 03 ff fd 00 ff fb 2c", true, false},
+                    TelnetHeardCase{"PlainData", "55 55 0d 0a", false, false},
+                    TelnetHeardCase{"Nothing", "", false, false},
+                    TelnetHeardCase{"OurOffersLoopedBack", kOurOffers, false, true}),
+    [](const testing::TestParamInfo<TelnetHeardCase>& param) {
+      return std::string(param.param.name);
+    });
 
 struct NegotiationCase {
   const char* name;
@@ -255,7 +263,8 @@ TEST_F(ComPortClientTest, ControlsAreSentOnEveryChangeOnceAgreed) {
   client_.Apply(state, out_);
   state.break_on = false;
   client_.Apply(state, out_);
-  EXPECT_EQ(Sent(), "ff fa 2c 05 09 ff f0 ff fa 2c 05 0b ff f0 ff fa 2c 05 06 ff f0");
+  EXPECT_EQ(Sent(), "ff fa 2c 05 09 ff f0 ff fa 2c 05 0b ff f0 " + kSpeedQuestion +
+                        " ff fa 2c 05 06 ff f0");
 }
 
 TEST_F(ComPortClientTest, PortStateSentOnAgreementHoldsWhatWasSetBefore) {
@@ -264,9 +273,11 @@ TEST_F(ComPortClientTest, PortStateSentOnAgreementHoldsWhatWasSetBefore) {
                  .break_on = true},
                 out_);
   EXPECT_EQ(Replies("ff fd 2c"),
-            "ff fa 2c 01 00 00 4b 00 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
-            "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 08 ff f0 ff fa 2c 05 0b ff f0 "
-            "ff fa 2c 05 05 ff f0");
+            kMasks +
+                "ff fa 2c 01 00 00 4b 00 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
+                "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 08 ff f0 "
+                "ff fa 2c 05 0b ff f0 " +
+                kSpeedQuestion + " ff fa 2c 05 05 ff f0");
 }
 
 TEST_F(ComPortClientTest, ReconnectStartsOverAndSendsThePortStateAgain) {
@@ -282,9 +293,76 @@ TEST_F(ComPortClientTest, ReconnectStartsOverAndSendsThePortStateAgain) {
   EXPECT_EQ(client_.Answers().modem_status, std::nullopt);
   EXPECT_EQ(client_.ComPortState(), ComPortClient::ComPort::kOffered);
   EXPECT_EQ(Replies("ff fd 2c 41"),
-            "ff fa 2c 01 00 00 25 80 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
-            "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 05 ff f0");
+            kMasks +
+                "ff fa 2c 01 00 00 25 80 ff f0 ff fa 2c 02 08 ff f0 ff fa 2c 03 01 ff f0 "
+                "ff fa 2c 04 01 ff f0 ff fa 2c 05 01 ff f0 ff fa 2c 05 05 ff f0");
   EXPECT_EQ(ToHex(data_), "41");  // the old connection's half command is gone
+}
+
+// ser2net's answers to the port state's SET-BAUDRATE and to a question, in order.
+constexpr const char* kSpeedAnswer = "ff fa 2c 65 00 00 25 80 ff f0";
+
+TEST_F(ComPortClientTest, InputsAreOwedUntilANoticeComesAfterTheAnswerToAChange) {
+  using Inputs = ComPortClient::Inputs;
+  Replies(kSer2netOpening);
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kShown) << "no output of ours changed";
+  client_.Apply({.modem_control = line::ModemControl{.dtr = false, .rts = true}}, out_);
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kAnswerOwed);
+  Replies("ff fa 2c 6b 30 ff f0");  // a notice from before the change reached the server
+  Replies(kSpeedAnswer);            // the port state's own
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kAnswerOwed);
+  Replies(kSpeedAnswer);  // the question's behind the change
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kNoticeDue);
+  Replies("ff fa 2c 6b 11 ff f0");  // CTS only, and the delta of DSR
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kShown);
+  EXPECT_EQ(client_.Answers().modem_status, (ModemStatus{.cts = true}));
+}
+
+TEST_F(ComPortClientTest, InputsThatDidNotMoveAreTakenAsShown) {
+  using Inputs = ComPortClient::Inputs;
+  Replies(kSer2netOpening);
+  Replies(std::string(kSpeedAnswer) + " ff fa 2c 6b 30 ff f0");
+  client_.TakeInputsAsShown();  // nothing is owed: nothing changes
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kShown);
+  client_.Apply({.modem_control = line::ModemControl{.dtr = true, .rts = true}}, out_);
+  client_.TakeInputsAsShown();
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kAnswerOwed) << "not before the answer";
+  Replies(kSpeedAnswer);
+  client_.TakeInputsAsShown();
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kShown);
+  EXPECT_EQ(client_.Answers().modem_status, (ModemStatus{.cts = true, .dsr = true}));
+}
+
+TEST_F(ComPortClientTest, AChangeBeforeAgreementIsOwedUntilThePortStatesQuestionIsAnswered) {
+  using Inputs = ComPortClient::Inputs;
+  client_.Apply({.modem_control = line::ModemControl{.dtr = true, .rts = false}}, out_);
+  Replies(kSer2netOpening);
+  Replies(kSpeedAnswer);
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kAnswerOwed);
+  Replies(kSpeedAnswer);
+  EXPECT_EQ(client_.InputsAfterChange(), Inputs::kNoticeDue);
+}
+
+TEST_F(ComPortClientTest, LineErrorsAreWhatTheLineStateNoticesToldOverEveryConnection) {
+  EXPECT_EQ(client_.LineErrors(), std::nullopt) << "nothing told, nothing known";
+  Replies(kSer2netOpening);
+  Replies("ff fa 2c 6a 00 ff f0");  // ser2net's notice in answer to the mask, and all it tells
+  EXPECT_EQ(client_.LineErrors(), std::nullopt);
+  Replies("ff fa 2c 6a 18 ff f0 ff fa 2c 6a 16 ff f0");  // framing and break; overrun and parity
+  const line::LineErrorCounts first{.frame = 1, .parity = 1, .overrun = 1, .brk = 2};
+  EXPECT_EQ(client_.LineErrors(), first);
+
+  client_.Connect(out_);
+  EXPECT_EQ(client_.LineErrors(), first) << "kept over a reconnection";
+  Replies("ff fd 2c ff fa 2c 6a 08 ff f0");
+  EXPECT_EQ(client_.LineErrors(),
+            (line::LineErrorCounts{.frame = 2, .parity = 1, .overrun = 1, .brk = 2}));
+}
+
+TEST_F(ComPortClientTest, AServerThatConfirmsTheLineStateMaskTellsNoErrorsBySilence) {
+  Replies(kSer2netOpening);
+  Replies("ff fa 2c 6e 1e ff f0");
+  EXPECT_EQ(client_.LineErrors(), line::LineErrorCounts{});
 }
 
 }  // namespace

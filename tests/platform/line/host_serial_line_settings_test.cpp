@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/line/host_serial_line.h"
 #include "platform/line/tty_device.h"
@@ -95,13 +96,62 @@ INSTANTIATE_TEST_SUITE_P(
                       FramingCase{6, Parity::kMark, 1, CS6, PARENB | CMSPAR | PARODD, false},
                       FramingCase{5, Parity::kSpace, 2, CS5, PARENB | CMSPAR, true}));
 
-TEST_F(HostSerialLineSettings, FramingReachesTheDevice) {
-  line_->Apply({.settings = {.bits_per_second = 9600, .stop_bits = 2}});
-  EXPECT_NE(DeviceSettings().c_cflag & CSTOPB, 0u);
-  line_->Apply({.settings = {.bits_per_second = 9600, .stop_bits = 1}});
-  EXPECT_EQ(DeviceSettings().c_cflag & CSTOPB, 0u);
-  ExpectRaw(DeviceSettings());
+struct DeviceFramingCase {
+  const char* name;
+  LineSettings settings;
+  bool arbitrary;        // the speed through termios2
+  tcflag_t parity_kind;  // PARODD and CMSPAR, which a pty keeps
+  bool two_stop_bits;
+};
+
+class HostSerialLineFraming : public HostSerialLineSettings,
+                              public ::testing::WithParamInterface<DeviceFramingCase> {};
+
+// A pty holds the speed, the stop bits and which parity (odd, mark or space, but not that there
+// is one at all), so that much of the framing reaches it; the data bits and the parity's enable
+// it forces to 8 and off, and RawFraming checks those on the settings as they are made.
+TEST_P(HostSerialLineFraming, ReachesTheDeviceAsFarAsAPtyHoldsIt) {
+  const DeviceFramingCase& framing = GetParam();
+  line_->Apply({.settings = framing.settings});
+  const termios settings = DeviceSettings();
+  ExpectRaw(settings);
+  EXPECT_EQ(settings.c_cflag & (PARODD | CMSPAR), framing.parity_kind);
+  EXPECT_EQ((settings.c_cflag & CSTOPB) != 0, framing.two_stop_bits);
+  const auto kernel = ReadKernelSpeed(pty_.Slave());
+  EXPECT_EQ(kernel.arbitrary, framing.arbitrary);
+  EXPECT_EQ(kernel.output, static_cast<unsigned>(framing.settings.bits_per_second));
+  EXPECT_EQ(kernel.input, kernel.output);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Framings, HostSerialLineFraming,
+    ::testing::Values(
+        DeviceFramingCase{
+            "At9600EightNoneTwo", {.bits_per_second = 9600, .stop_bits = 2}, false, 0, true},
+        DeviceFramingCase{"At115200SevenEvenOne",
+                          {.bits_per_second = 115200, .data_bits = 7, .parity = Parity::kEven},
+                          false,
+                          0,
+                          false},
+        DeviceFramingCase{"At1000000EightOddOne",
+                          {.bits_per_second = 1'000'000, .parity = Parity::kOdd},
+                          false,
+                          PARODD,
+                          false},
+        DeviceFramingCase{
+            "At31250SixMarkTwo",
+            {.bits_per_second = 31250, .data_bits = 6, .parity = Parity::kMark, .stop_bits = 2},
+            true,
+            PARODD | CMSPAR,
+            true},
+        DeviceFramingCase{"At250000FiveSpaceOne",
+                          {.bits_per_second = 250000, .data_bits = 5, .parity = Parity::kSpace},
+                          true,
+                          CMSPAR,
+                          false}),
+    [](const ::testing::TestParamInfo<DeviceFramingCase>& param) {
+      return std::string(param.param.name);
+    });
 
 struct SpeedCase {
   double bits_per_second;

@@ -122,6 +122,11 @@ TEST(HostSerialLine, ToleratesModemCallsThatAPtyRefuses) {
   state.break_on = false;
   line->Apply(state);
   EXPECT_EQ(line->ReadModemStatus(), std::nullopt);
+  EXPECT_STREQ(line->NoModemStatusWhy(), "a pty has no modem lines");
+  EXPECT_FALSE(line->ModemStatusOwed());
+  const line::LineErrorReading errors = line->ReadLineErrors();
+  EXPECT_EQ(errors.counts, std::nullopt);
+  EXPECT_STREQ(errors.why, "a pty counts no errors");
   state.settings.bits_per_second = 19200;
   line->Apply(state);
   line->Send(0x42);
@@ -180,6 +185,8 @@ TEST_F(HostSerialLineHangUp, GoesSilentWithoutADescriptorToSpinOn) {
   line_->Apply({.settings = {.bits_per_second = 2400},
                 .modem_control = line::ModemControl{.dtr = true, .rts = true}});
   EXPECT_EQ(line_->ReadModemStatus(), std::nullopt);
+  EXPECT_STREQ(line_->NoModemStatusWhy(), "the device is not there now");
+  EXPECT_STREQ(line_->ReadLineErrors().why, "the device is not there now");
 }
 
 struct ReventsCase {

@@ -99,6 +99,61 @@ TEST_F(Rfc2217LineTest, SpeedChangesReachTheDevice) {
   }
 }
 
+struct Ser2netFramingCase {
+  const char* name;
+  LineSettings settings;
+  tcflag_t parity_kind;  // PARODD and CMSPAR, which a pty keeps
+  bool two_stop_bits;
+};
+
+class Rfc2217FramingOnThePty : public Rfc2217LineTest,
+                               public testing::WithParamInterface<Ser2netFramingCase> {};
+
+// What ser2net sets on its device, as far as a pty holds it: the speed, the stop bits and which
+// parity (odd, mark or space); the data bits and whether there is a parity at all it forces to
+// eight and none, and a server of the test's own shows those below.
+TEST_P(Rfc2217FramingOnThePty, ShowsTheSpeedAndFramingAsked) {
+  ASSERT_NE(line_, nullptr);
+  const Ser2netFramingCase& framing = GetParam();
+  LinePoller poller(*line_);
+  line_->Apply({.settings = framing.settings});
+  const auto reached = [&] {
+    termios settings{};
+    if (tcgetattr(pty_.Slave(), &settings) != 0) return false;
+    return line_test::ReadKernelSpeed(pty_.Slave()).output ==
+               static_cast<unsigned>(framing.settings.bits_per_second) &&
+           (settings.c_cflag & (PARODD | CMSPAR)) == framing.parity_kind &&
+           ((settings.c_cflag & CSTOPB) != 0) == framing.two_stop_bits;
+  };
+  EXPECT_TRUE(poller.RunUntil(reached, std::chrono::seconds(20)));
+  EXPECT_TRUE(line_->Faults().empty()) << "the speed was the one confirmed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framings, Rfc2217FramingOnThePty,
+    testing::Values(
+        Ser2netFramingCase{
+            "At1200SevenEvenTwo",
+            {.bits_per_second = 1200, .data_bits = 7, .parity = Parity::kEven, .stop_bits = 2},
+            0,
+            true},
+        Ser2netFramingCase{"At115200EightOddOne",
+                           {.bits_per_second = 115200, .parity = Parity::kOdd},
+                           PARODD,
+                           false},
+        Ser2netFramingCase{
+            "At57600SixMarkTwo",
+            {.bits_per_second = 57600, .data_bits = 6, .parity = Parity::kMark, .stop_bits = 2},
+            PARODD | CMSPAR,
+            true},
+        Ser2netFramingCase{"At230400FiveSpaceOne",
+                           {.bits_per_second = 230400, .data_bits = 5, .parity = Parity::kSpace},
+                           CMSPAR,
+                           false}),
+    [](const testing::TestParamInfo<Ser2netFramingCase>& param) {
+      return std::string(param.param.name);
+    });
+
 // A pty keeps eight data bits and no parity whatever it is told, so a server of the test's own
 // shows the framing that reached it.
 TEST(Rfc2217FramingTest, FramingReachesTheServer) {

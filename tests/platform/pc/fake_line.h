@@ -29,6 +29,7 @@ class FakeLine final : public line::Line {
       modem_control.emplace_back(state.modem_control->dtr, state.modem_control->rts);
   }
   std::optional<line::ModemStatus> ReadModemStatus() override { return status; }
+  bool ModemStatusOwed() const override { return status_owed; }
   void Send(std::uint8_t byte) override { sent.push_back(byte); }
 
   std::size_t Receive(std::span<std::uint8_t> into) override {
@@ -68,6 +69,7 @@ class FakeLine final : public line::Line {
   std::vector<std::size_t> offered;  // the room each Receive call offered
   std::deque<std::uint8_t> incoming;
   std::optional<line::ModemStatus> status;
+  bool status_owed = false;  // with status nullopt: the far end has not answered a change yet
   int descriptor = -1;
   short events = POLLIN;
   std::optional<line::Clock::time_point> input_due;  // as a plug's byte due back on the wire

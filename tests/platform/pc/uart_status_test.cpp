@@ -60,6 +60,19 @@ TEST_F(UartTest, ModemStatusReportsInputsAndTheChangesSinceItWasLastRead) {
   EXPECT_EQ(Msr(), 0);
 }
 
+// A remote port tells its inputs some time after the outputs changed; until then the pins
+// show what it told last, so that nothing seems to move twice.
+TEST_F(UartTest, ModemStatusOwedByTheFarEndLeavesTheInputsAsTheyWere) {
+  line.status = ModemStatus{.cts = true, .dsr = true};
+  EXPECT_EQ(Msr(), kMsrCts | kMsrDsr | kMsrDeltaCts | kMsrDeltaDsr);
+  line.status = std::nullopt;
+  line.status_owed = true;
+  EXPECT_EQ(Msr(), kMsrCts | kMsrDsr);
+  line.status = ModemStatus{.cts = false, .dsr = true};
+  line.status_owed = false;
+  EXPECT_EQ(Msr(), kMsrDsr | kMsrDeltaCts);
+}
+
 TEST_F(UartTest, RingStartingIsNoDelta) {
   line.status = ModemStatus{.ring = true};
   EXPECT_EQ(Msr(), kMsrRi);
