@@ -30,6 +30,11 @@ constexpr auto kRateLongest = 3s;
 
 constexpr std::uint8_t kBurstCharacter = 0x55;
 
+// A line that owes its inputs after a change stops owing them once they are shown, or once it
+// has given the far end its own time to show them; this is only for a far end that never
+// answers at all.
+constexpr auto kOwedInputsLongest = 10s;
+
 std::string Sentence(const char* reason) {
   std::string sentence = reason != nullptr ? reason : "the line counts no errors";
   if (!sentence.empty() && sentence.front() >= 'a' && sentence.front() <= 'z') {
@@ -109,10 +114,10 @@ void ReportNotRun(qualify::QualifyRecord& record, LineTest test, const std::stri
 
 SettleTimes SettleTimesFor(const std::optional<line::NetworkTimes>& network) {
   if (!network) return {.quiet = 50ms, .longest = 200ms};
-  // A server looks at its port's inputs every so often (pyserial every 10 ms, ser2net at once)
-  // and tells them over the network; a busy one is given a good second.
+  // A server looks at its port every so often (pyserial every 10 ms, ser2net at once) and tells
+  // what it saw over the network; a busy one is given a good second.
   const Duration trip = network->round_trip.value_or(network->connect_time);
-  return {.quiet = 100ms, .longest = std::max<Duration>(1s, 10 * trip)};
+  return {.quiet = 50ms, .longest = std::max<Duration>(1s, 10 * trip)};
 }
 
 line::LineSettings SettingsOf(const qualify::LineFormat& format) {
@@ -253,16 +258,11 @@ void LineQualifier::TakeInput(TimePoint now) {
         }
       }
       break;
-    case Stage::kWiringStep: {
+    case Stage::kWiringStep:
       Drain();
-      const auto inputs = line_.ReadModemStatus();
-      if (inputs && inputs != inputs_) {
-        inputs_ = inputs;
-        moved_at_ = now;
-        if (line_.Network()) wake_ = now + settle_.quiet;
-      }
+      // A remote port's inputs are there once its notice behind the change has come.
+      if (awaiting_notice_ && !line_.ModemStatusOwed()) EndWiringStep(now);
       break;
-    }
     case Stage::kBreakOn:
     case Stage::kBreakLooked:
       ReadLine(now, [this](std::span<const std::uint8_t> bytes, TimePoint) {
@@ -352,12 +352,6 @@ void LineQualifier::EndStream(TimePoint now) {
   BeginAfter(LineTest::kStream, now);
 }
 
-std::optional<std::string> LineQualifier::WhyNoWiring() const {
-  if (choice_.kind == dos::LineKind::kNone) return "No line is connected.";
-  if (IsRawTcp(choice_)) return "A raw TCP port carries no modem lines.";
-  return std::nullopt;
-}
-
 std::optional<std::string> LineQualifier::WhyNoBreak() const {
   if (choice_.kind == dos::LineKind::kNone) return "No line is connected.";
   if (IsRawTcp(choice_)) return "A raw TCP port carries no break.";
@@ -365,43 +359,34 @@ std::optional<std::string> LineQualifier::WhyNoBreak() const {
 }
 
 void LineQualifier::BeginWiring(TimePoint now) {
-  if (auto why = WhyNoWiring()) {
-    results_.wiring = qualify::NotRun{std::move(*why)};
-    return BeginAfter(LineTest::kWiring, now);
-  }
-  inputs_ = line_.ReadModemStatus();
   step_ = 0;
   SetWiringStep(now);
 }
 
-// A device's or the plug's inputs are read once the step has settled; a remote port's come as
-// notices, and the step is over a quiet while after the last, or once none came for long.
+// A device's or the plug's inputs are read once the step has settled; a remote port's once the
+// notice that shows them after the change has come, or the line has given up waiting for it.
 void LineQualifier::SetWiringStep(TimePoint now) {
   const qualify::WiringStep& step = qualify::WiringPlan()[step_];
-  const line::ModemControl outputs{.dtr = step.dtr, .rts = step.rts};
-  const bool moves = state_.modem_control != outputs;
-  state_.modem_control = outputs;
+  state_.modem_control = line::ModemControl{.dtr = step.dtr, .rts = step.rts};
   ApplyState();
-  moved_at_.reset();
   stage_ = Stage::kWiringStep;
-  stage_began_ = now;
-  const bool known = inputs_.has_value();
-  wake_ = now + (line_.Network() && (moves || !known) ? settle_.longest : settle_.quiet);
+  awaiting_notice_ = line_.ModemStatusOwed();
+  wake_ = now + (awaiting_notice_ ? kOwedInputsLongest : settle_.quiet);
 }
 
 void LineQualifier::EndWiringStep(TimePoint now) {
-  // Never the inputs as an earlier step left them: a step that cannot be read says nothing.
-  inputs_ = line_.ReadModemStatus();
-  if (!inputs_) {
+  const auto inputs = line_.ReadModemStatus();
+  if (!inputs) {
     results_.wiring = qualify::NotRun{
-        step_ == 0 ? "The line reports no modem inputs (a pty has none)."
-                   : "The far end did not show its modem inputs after the outputs changed."};
+        line_.ModemStatusOwed()
+            ? std::string("The far end did not show its modem inputs after the outputs changed.")
+            : Sentence(line_.NoModemStatusWhy())};
     // The outputs go back up as the probe had them.
     state_.modem_control = line::ModemControl{.dtr = true, .rts = true};
     ApplyState();
     return BeginAfter(LineTest::kWiring, now);
   }
-  readings_[step_] = LevelsOf(*inputs_);
+  readings_[step_] = LevelsOf(*inputs);
   if (++step_ < qualify::kWiringSteps) return SetWiringStep(now);
   results_.wiring = qualify::DecideWiring(readings_);
   BeginAfter(LineTest::kWiring, now);

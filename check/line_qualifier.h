@@ -30,10 +30,10 @@ namespace check {
 
 // How a line's modem inputs and its break are waited for, by what kind of line it is.
 struct SettleTimes {
-  // An input that moved is read again after this long without a further move; where the line
-  // cannot say when its inputs move (a device, asked with TIOCMGET), this is every step's wait.
+  // How long the inputs are given to settle after a step where the line owes none: a device
+  // asked with TIOCMGET cannot say when they move.
   waiting::Duration quiet;
-  // The longest a step waits for an input to move, and a break to come back.
+  // The longest answers are waited for after the last that came, and a break to come back.
   waiting::Duration longest;
 };
 
@@ -109,8 +109,7 @@ class LineQualifier final : public LineWork, public waiting::Watched, public wai
   // apart.
   waiting::Duration CharacterTimes(std::uint64_t characters) const;
   waiting::Duration AnswerGap() const;
-  // The reason a test cannot run on this line, or nullopt when it can.
-  std::optional<std::string> WhyNoWiring() const;
+  // The reason the break cannot be sent on this line, or nullopt when it can.
   std::optional<std::string> WhyNoBreak() const;
 
   line::Line& line_;
@@ -140,10 +139,9 @@ class LineQualifier final : public LineWork, public waiting::Watched, public wai
   std::optional<qualify::Pacer> pacer_;
   std::optional<qualify::PatternReceiver> receiver_;
   waiting::TimePoint stream_ends_{};
-  // The wiring: the step under way, the inputs as last read, and what each step read.
+  // The wiring: the step under way, and what each step read.
   std::size_t step_ = 0;
-  std::optional<line::ModemStatus> inputs_;
-  std::optional<waiting::TimePoint> moved_at_;
+  bool awaiting_notice_ = false;  // the line owed the step's inputs when it was set
   std::array<qualify::InputLevels, qualify::kWiringSteps> readings_{};
   // The break: the counts before it, and the null characters that came since it began.
   std::optional<line::LineErrorCounts> breaks_before_;

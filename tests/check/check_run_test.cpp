@@ -287,8 +287,9 @@ TEST_F(CheckRunTest, TheLinesErrorCountsOverTheRunAreReportedAndAFrameErrorFails
 
 // A far port over a network as a server of COM-PORT-OPTION has it: its inputs follow the
 // outputs as a loopback plug's do, but are told in a notice a while after each change, as a
-// server that looks at its port every so often tells them. The real one to hold is pyserial's
-// server, which the end-to-end tests use where the remote line can reach it.
+// server that looks at its port every so often tells them, and owed until then. The real one is
+// pyserial's server, which the end-to-end tests hold; this one's notice comes later than a
+// device's inputs are given to settle.
 class NoticingLine final : public line::Line {
  public:
   static constexpr auto kNoticeDelay = std::chrono::milliseconds(150);
@@ -302,7 +303,10 @@ class NoticingLine final : public line::Line {
       due_ = clock_.Now() + kNoticeDelay;
     }
   }
-  std::optional<line::ModemStatus> ReadModemStatus() override { return shown_; }
+  std::optional<line::ModemStatus> ReadModemStatus() override {
+    return pending_ ? std::nullopt : shown_;
+  }
+  bool ModemStatusOwed() const override { return pending_.has_value(); }
   void Send(std::uint8_t byte) override { plug_.Send(byte); }
   std::size_t Receive(std::span<std::uint8_t> into) override { return plug_.Receive(into); }
   std::optional<line::Clock::time_point> InputDueTime() const override {
@@ -328,7 +332,7 @@ class NoticingLine final : public line::Line {
   line::Clock::time_point due_{};
 };
 
-// Read as soon as a device's would be, the inputs would still be those of the step before.
+// Read as soon as a device's would be, the inputs would not be there yet.
 TEST_F(CheckRunTest, TheWiringOfARemotePortIsReadFromItsNoticesWhenTheyCome) {
   options.lines.push_back({"rfc2217://lab:7704", dos::ParseLine("loopback").Value(), 0});
   lines.push_back(std::make_unique<NoticingLine>());

@@ -135,15 +135,11 @@ TEST_P(PlugQualifies, EveryTestPassesAtTheSpeedAndFramingAsked) {
       line.at("wiring"),
       nlohmann::json::parse(R"({"RTS":["CTS"],"DTR":["DSR","DCD"],"constant":{"RI":false}})"));
   EXPECT_EQ(line.at("break").at("sent"), true);
-  // The plug that counts its breaks sees its own come back; one that does not yet counts no
-  // errors at all, and its break is not seen.
-  if (line.at("line_errors").is_null()) {
-    EXPECT_EQ(line.at("break").at("seen"), false);
-    EXPECT_EQ(line.at("failures"),
-              nlohmann::json::parse(R"(["The break sent did not come back."])"));
-    return;
-  }
+  // The plug counts its own break coming back, and nothing else.
   EXPECT_EQ(line.at("break").at("seen"), true);
+  EXPECT_EQ(line.at("line_errors"),
+            nlohmann::json::parse(
+                R"({"frame":0,"parity":0,"overrun":0,"buffer_overrun":0,"break":1})"));
   EXPECT_EQ(line.at("failures"), nlohmann::json::array());
   EXPECT_EQ(run.exit_status, 0) << run.standard_output;
 }
@@ -266,7 +262,7 @@ TEST(CheckQualify, OnAPlainEchoThereIsNoRateToTimeAndNoWiringToRead) {
   EXPECT_TRUE(rate.at("within").is_null()) << rate.dump();
   EXPECT_EQ(rate.at("why"), "Answers came faster than 9600 bit/s could carry them.");
   EXPECT_TRUE(line.at("wiring").is_null());
-  EXPECT_EQ(line.at("wiring_why"), "The line reports no modem inputs (a pty has none).");
+  EXPECT_EQ(line.at("wiring_why"), "A pty has no modem lines.");
   EXPECT_TRUE(line.at("line_errors").is_null());
   EXPECT_TRUE(line.at("line_errors_why").is_string());
   EXPECT_EQ(line.at("failures"), nlohmann::json::array());
@@ -304,12 +300,6 @@ TEST(CheckQualify, LinesOnThreadsOfTheirOwnEachGoThroughTheirTests) {
 TEST(CheckQualify, TheWiringThroughPyserialsServerIsItsLoopPortsOwn) {
   const testing_support::PyserialRfc2217Server server;
   const DirectRun run = RunCheck({"--json", "--test=wiring", server.Name()});
-  if (run.exit_status == 2 &&
-      run.standard_error.find("does not speak telnet") != std::string::npos) {
-    // The remote line takes the server's own offer of COM-PORT-OPTION for an echo of ours and
-    // never opens: the line layer's to mend, and this test's to hold once it is.
-    GTEST_SKIP() << run.standard_error;
-  }
   const nlohmann::json line = OnlyLine(run);
   EXPECT_EQ(
       line.at("wiring"),
