@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/program_description.h"
+#include "platform/dos/start/program_description.h"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check/check_options.h"
-#include "platform/dos/program_description.h"
+#include "platform/dos/start/program_description.h"
 
 namespace check {
 

@@ -23,7 +23,7 @@
 #include "check/probe_timing.h"
 #include "check/qualify/qualify_options.h"
 #include "check/qualify/stream.h"
-#include "platform/dos/command_line.h"
+#include "platform/dos/start/command_line.h"
 #include "platform/result.h"
 
 namespace check {

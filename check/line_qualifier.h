@@ -21,7 +21,7 @@
 #include "check/qualify/pattern.h"
 #include "check/qualify/qualify_report.h"
 #include "check/qualify/stream.h"
-#include "platform/dos/command_line.h"
+#include "platform/dos/start/command_line.h"
 #include "platform/line/line.h"
 #include "platform/wait/wait.h"
 #include "platform/wait/watched.h"

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/text/printable.h"
-
 namespace check {
 
 namespace {
@@ -37,11 +35,7 @@ std::vector<std::string> Failings(const LineSummary& line) {
 
 }  // namespace
 
-std::string LineTitle(const LineSummary& line) {
-  const std::string name = text::Printable(line.name);
-  if (line.com == 0) return name;
-  return name + " (COM" + std::to_string(line.com) + ")";
-}
+std::string LineTitle(const LineSummary& line) { return LineTitle(line.name, line.com); }
 
 std::string CountsText(const VerdictTally& verdicts) {
   return "Sending " + std::to_string(verdicts.Of(Verdict::kSending)) + ", Short " +
@@ -49,21 +43,9 @@ std::string CountsText(const VerdictTally& verdicts) {
          std::to_string(verdicts.Of(Verdict::kFailure)) + " of " + Passes(verdicts.Passes());
 }
 
-std::string VerdictHistoryText(const VerdictTally& verdicts) {
-  if (!verdicts.First()) return "none: no pass was made";
-  std::string text = std::string(VerdictName(*verdicts.First())) + " from pass 1";
-  if (const auto change = verdicts.FirstChange()) {
-    return text + ", " + std::string(VerdictName(change->to)) + " from pass " +
-           std::to_string(change->pass);
-  }
-  return text + ", unchanged";
-}
-
 std::string RoundTripText(const RoundTrips& trips) {
   if (trips.Count() == 0) return "no answers";
-  return "median " + Milliseconds(*trips.Quantile(0.5), 3) + " ms, p99 " +
-         Milliseconds(*trips.Quantile(0.99), 3) + " ms, max " + Milliseconds(*trips.Max(), 3) +
-         " ms (" + std::to_string(trips.Count()) + " answers)";
+  return RoundTripFigures(trips) + " (" + std::to_string(trips.Count()) + " answers)";
 }
 
 std::string_view StandingName(Standing standing) {

@@ -7,19 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "check/line_words.h"
 #include "check/run_summary.h"
 
 namespace check {
 
-// "loopback (COM1)", the name with its controls written out.
+// "loopback (COM1)", the name with its controls written out; VerdictHistoryText and the round
+// trips' figures are the report's own, in line_words.h.
 std::string LineTitle(const LineSummary& line);
 
 // "Sending 98, Short 2, Failure 0 of 100 passes".
 std::string CountsText(const VerdictTally& verdicts);
-
-// "Sending from pass 1, Short from pass 42", "Sending from pass 1, unchanged", or
-// "none: no pass was made".
-std::string VerdictHistoryText(const VerdictTally& verdicts);
 
 // "median 1.042 ms, p99 1.046 ms, max 1.061 ms (100 answers)", or "no answers".
 std::string RoundTripText(const RoundTrips& trips);

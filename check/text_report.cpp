@@ -1,9 +1,9 @@
 #include "check/text_report.h"
 
 #include "check/explanation.h"
+#include "check/line_words.h"
 #include "check/modem_manager_note.h"
 #include "platform/line/remote_failure.h"
-#include "platform/text/printable.h"
 
 namespace check {
 
@@ -13,28 +13,11 @@ using probe::Verdict;
 
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 
-// The name as the user gave it, which may hold controls: shown, not obeyed.
-std::string Header(const LineRecord& record) {
-  const std::string name = text::Printable(record.name);
-  if (record.com == 0) return name;
-  return name + " (COM" + std::to_string(record.com) + ")";
-}
-
 std::string PassesText(const VerdictTally& verdicts, bool interrupted) {
   return std::to_string(verdicts.Passes()) + (interrupted ? " (interrupted)" : "") + ": Sending " +
          std::to_string(verdicts.Of(Verdict::kSending)) + ", Short " +
          std::to_string(verdicts.Of(Verdict::kShort)) + ", Failure " +
          std::to_string(verdicts.Of(Verdict::kFailure));
-}
-
-std::string VerdictText(const VerdictTally& verdicts) {
-  if (!verdicts.First()) return "none: no pass was made";
-  std::string text = std::string(VerdictName(*verdicts.First())) + " from pass 1";
-  if (const auto change = verdicts.FirstChange()) {
-    return text + ", " + std::string(VerdictName(change->to)) + " from pass " +
-           std::to_string(change->pass);
-  }
-  return text + ", unchanged";
 }
 
 std::string Counted(std::uint64_t count, const char* one, const char* more) {
@@ -47,9 +30,7 @@ std::string RoundTripText(const LineRecord& record) {
   if (trips.Count() == 0) return record.lost == 0 ? "no answers" : "no answers (" + lost + ")";
   std::string answers = Counted(trips.Count(), "answer", "answers");
   if (record.lost != 0) answers += ", " + lost;
-  return "median " + Milliseconds(*trips.Quantile(0.5), 3) + " ms, p99 " +
-         Milliseconds(*trips.Quantile(0.99), 3) + " ms, max " + Milliseconds(*trips.Max(), 3) +
-         " ms (" + answers + ")";
+  return RoundTripFigures(trips) + " (" + answers + ")";
 }
 
 std::string Row(const char* label, const std::string& text) {
@@ -71,9 +52,9 @@ std::string TextReport(std::span<const LineRecord> records, bool interrupted) {
   std::string report;
   for (const LineRecord& record : records) {
     if (!report.empty()) report += "\n";
-    report += Header(record) + "\n";
+    report += LineTitle(record.name, record.com) + "\n";
     report += Row("passes", PassesText(record.verdicts, interrupted));
-    report += Row("verdict", VerdictText(record.verdicts));
+    report += Row("verdict", VerdictHistoryText(record.verdicts));
     report += Row("round trip", RoundTripText(record));
     report += Row("modem", ModemText(record.modem));
     for (const line::LineFault& fault : record.faults) {

@@ -8,7 +8,7 @@
 #include "check/check_main.h"
 #include "main/program_choice.h"
 #include "main/usage.h"
-#include "platform/dos/boot.h"
+#include "platform/dos/start/boot.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);

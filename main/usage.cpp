@@ -1,6 +1,6 @@
 #include "main/usage.h"
 
-#include "platform/dos/command_line.h"
+#include "platform/dos/start/command_line.h"
 
 namespace binary {
 

@@ -9,42 +9,31 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
-#include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
+
+#include "platform/line/process_list.h"
 
 namespace line {
 
 namespace {
 
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
-using Directory = std::unique_ptr<DIR, DirectoryCloser>;
-
-std::optional<int> ProcessNumber(std::string_view name) {
-  int pid = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-  if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
-  return pid;
-}
-
 // A process that ended while we looked has nothing open; one we may not look into might.
 bool Vanished(int error) { return error == ENOENT || error == ESRCH; }
 
-// Whether descriptor link `name` in the open fd directory leads to `device`. Sockets, pipes and
-// anonymous files, most of any process's descriptors, name no path and are passed over unstat'ed.
-// The stat asks for the type alone and takes what the kernel has cached, so a file on a server
-// that does not answer cannot hold the scan up.
-bool LeadsTo(int fd_directory, const char* name, dev_t device) {
+// The character device that descriptor link `name` in the open fd directory leads to, if it
+// leads to one. Sockets, pipes and anonymous files, most of any process's descriptors, name no
+// path and are passed over unstat'ed. The stat asks for the type alone and takes what the kernel
+// has cached, so a file on a server that does not answer cannot hold the scan up.
+std::optional<dev_t> CharacterDeviceOf(int fd_directory, const char* name) {
   std::array<char, 8> start{};
   const ssize_t length = readlinkat(fd_directory, name, start.data(), start.size());
-  if (length <= 0 || start[0] != '/') return false;
+  if (length <= 0 || start[0] != '/') return std::nullopt;
   struct statx status {};
-  if (statx(fd_directory, name, AT_STATX_DONT_SYNC, STATX_TYPE, &status) != 0) return false;
-  return S_ISCHR(status.stx_mode) &&
-         makedev(status.stx_rdev_major, status.stx_rdev_minor) == device;
+  if (statx(fd_directory, name, AT_STATX_DONT_SYNC, STATX_TYPE, &status) != 0) return std::nullopt;
+  if (!S_ISCHR(status.stx_mode)) return std::nullopt;
+  return makedev(status.stx_rdev_major, status.stx_rdev_minor);
 }
 
 std::string CommandOf(const std::string& process_directory) {
@@ -59,44 +48,55 @@ std::string CommandOf(const std::string& process_directory) {
   return command;
 }
 
-// nullopt: the process's descriptors could not be read.
-std::optional<bool> HasOpen(const std::string& process_directory, dev_t device, bool& vanished) {
+// Which of `wanted` the process has open, into `found`; false when its descriptors could not be
+// read.
+bool OpenOf(const std::string& process_directory, const std::set<dev_t>& wanted,
+            std::set<dev_t>& found, bool& vanished) {
   const Directory descriptors(opendir((process_directory + "/fd").c_str()));
   if (!descriptors) {
     vanished = Vanished(errno);
-    return std::nullopt;
+    return false;
   }
   const int fd_directory = dirfd(descriptors.get());
   while (const dirent* entry = readdir(descriptors.get())) {
-    if (entry->d_name[0] != '.' && LeadsTo(fd_directory, entry->d_name, device)) return true;
+    if (entry->d_name[0] == '.') continue;
+    const auto device = CharacterDeviceOf(fd_directory, entry->d_name);
+    if (device && wanted.contains(*device)) found.insert(*device);
+    if (found.size() == wanted.size()) break;
   }
-  return false;
+  return true;
 }
 
 }  // namespace
 
-DeviceHolders ProcessesWithDeviceOpen(dev_t device, const std::string& proc_root) {
-  DeviceHolders holders;
-  const Directory processes(opendir(proc_root.c_str()));
-  if (!processes) {
-    holders.all_seen = false;
-    return holders;
-  }
-  while (const dirent* entry = readdir(processes.get())) {
-    const auto pid = ProcessNumber(entry->d_name);
-    if (!pid) continue;
-    const std::string process_directory = proc_root + "/" + entry->d_name;
+std::map<dev_t, DeviceHolders> ProcessesWithDevicesOpen(std::span<const dev_t> devices,
+                                                       const std::string& proc_root) {
+  const std::set<dev_t> wanted(devices.begin(), devices.end());
+  std::map<dev_t, DeviceHolders> holders;
+  for (const dev_t device : wanted) holders[device];
+  bool all_seen = true;
+  const bool listed = ForEachProcess(proc_root, [&](int pid, std::string_view name) {
+    const std::string process_directory = proc_root + "/" + std::string(name);
+    std::set<dev_t> found;
     bool vanished = false;
-    const auto has_open = HasOpen(process_directory, device, vanished);
-    if (!has_open) {
-      holders.all_seen = holders.all_seen && vanished;
-    } else if (*has_open) {
-      holders.processes.push_back({*pid, CommandOf(process_directory)});
+    if (!OpenOf(process_directory, wanted, found, vanished)) {
+      all_seen = all_seen && vanished;
+      return;
     }
+    if (found.empty()) return;
+    const std::string command = CommandOf(process_directory);
+    for (const dev_t device : found) holders[device].processes.push_back({pid, command});
+  });
+  for (auto& [device, of_device] : holders) {
+    of_device.all_seen = listed && all_seen;
+    std::sort(of_device.processes.begin(), of_device.processes.end(),
+              [](const DeviceHolder& a, const DeviceHolder& b) { return a.pid < b.pid; });
   }
-  std::sort(holders.processes.begin(), holders.processes.end(),
-            [](const DeviceHolder& a, const DeviceHolder& b) { return a.pid < b.pid; });
   return holders;
+}
+
+DeviceHolders ProcessesWithDeviceOpen(dev_t device, const std::string& proc_root) {
+  return ProcessesWithDevicesOpen(std::span(&device, 1), proc_root)[device];
 }
 
 }  // namespace line

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,5 +28,11 @@ struct DeviceHolders {
 // among them. `proc_root` is where the processes are listed; tests point it at a tree of their
 // own.
 DeviceHolders ProcessesWithDeviceOpen(dev_t device, const std::string& proc_root = "/proc");
+
+// The same for each of `devices`, from one pass over the processes: a list of every serial
+// device of the machine asks it once, where a pass for each would read every process's
+// descriptors as many times over.
+std::map<dev_t, DeviceHolders> ProcessesWithDevicesOpen(std::span<const dev_t> devices,
+                                                       const std::string& proc_root = "/proc");
 
 }  // namespace line

@@ -217,14 +217,23 @@ std::vector<SerialDevice> ListSerialDevices(const DeviceListRoots& roots) {
   const std::set<std::string> consoles = ConsoleNames(sys_class_tty);
   const bool modem_manager_runs = ModemManagerRuns(roots.proc);
   std::vector<SerialDevice> devices;
+  std::vector<std::optional<dev_t>> numbers;  // each device's, in the same order
   for (const fs::path& entry : Entries(sys_class_tty)) {
     if (!HasHardware(entry)) continue;
-    SerialDevice& device =
-        devices.emplace_back(DescribeTty(entry, roots, consoles, modem_manager_runs));
-    if (const auto number = DeviceNumber(entry)) {
-      device.terminal_of = ProcessHoldingTerminal(*number, roots.proc);
-      device.opened_by = ProcessesWithDeviceOpen(*number, roots.proc).processes;
-    }
+    devices.push_back(DescribeTty(entry, roots, consoles, modem_manager_runs));
+    numbers.push_back(DeviceNumber(entry));
+  }
+  // Who has them as a terminal or open: /proc read once for all of them, not once for each.
+  std::vector<dev_t> known;
+  for (const auto& number : numbers) {
+    if (number) known.push_back(*number);
+  }
+  const TerminalHolders terminals = TerminalHolders::Read(roots.proc);
+  const auto holders = ProcessesWithDevicesOpen(known, roots.proc);
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    if (!numbers[i]) continue;
+    devices[i].terminal_of = terminals.Of(*numbers[i]);
+    devices[i].opened_by = holders.at(*numbers[i]).processes;
   }
   std::sort(devices.begin(), devices.end(), [](const SerialDevice& a, const SerialDevice& b) {
     return NaturalLess(a.path, b.path);

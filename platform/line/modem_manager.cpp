@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <system_error>
+
+#include "platform/line/process_list.h"
 
 namespace line {
 
@@ -17,11 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kModemManagerCommand = "ModemManager";
 constexpr std::string_view kIgnoreProperty = "E:ID_MM_DEVICE_IGNORE=";
-
-bool IsProcessNumber(const std::string& name) {
-  return !name.empty() &&
-         std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(c) != 0; });
-}
 
 // A udev property is true as ModemManager reads it: "1", or "true" in any case.
 bool IsTrue(std::string_view value) {
@@ -35,14 +31,14 @@ bool IsTrue(std::string_view value) {
 }  // namespace
 
 bool ModemManagerRuns(const std::string& proc_root) {
-  std::error_code error;
-  for (fs::directory_iterator it(proc_root, error), end; !error && it != end; it.increment(error)) {
-    if (!IsProcessNumber(it->path().filename().string())) continue;
-    std::ifstream comm(it->path() / "comm");
+  bool runs = false;
+  ForEachProcess(proc_root, [&](int, std::string_view name) {
+    if (runs) return;
+    std::ifstream comm(fs::path(proc_root) / name / "comm");
     std::string command;
-    if (std::getline(comm, command) && command == kModemManagerCommand) return true;
-  }
-  return false;
+    runs = std::getline(comm, command) && command == kModemManagerCommand;
+  });
+  return runs;
 }
 
 bool ModemManagerIgnores(dev_t device, const std::string& udev_data) {

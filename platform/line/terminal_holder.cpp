@@ -1,6 +1,5 @@
 #include "platform/line/terminal_holder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -8,8 +7,9 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <memory>
 #include <string_view>
+
+#include "platform/line/process_list.h"
 
 namespace line {
 
@@ -20,17 +20,6 @@ constexpr std::size_t kStatPrefix = 1024;
 
 // The fields after the command in /proc/PID/stat: state, ppid, pgrp, session, tty_nr.
 constexpr int kTtyFieldAfterCommand = 5;
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
-
-std::optional<int> ProcessNumber(std::string_view name) {
-  int pid = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-  if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
-  return pid;
-}
 
 // The start of a stat file, read with read(): this runs over every process of the machine.
 std::string ReadStatPrefix(const std::string& path) {
@@ -87,14 +76,11 @@ std::optional<StatLine> ParseStat(std::string_view text) {
 // controlling terminal; `wanted(pid)` false skips a process without reading its stat file.
 template <typename Wanted, typename Found>
 void ForEachTerminalHolder(const std::string& proc_root, Wanted wanted, Found found) {
-  const std::unique_ptr<DIR, DirectoryCloser> processes(opendir(proc_root.c_str()));
-  if (!processes) return;
-  while (const dirent* entry = readdir(processes.get())) {
-    const auto pid = ProcessNumber(entry->d_name);
-    if (!pid || !wanted(*pid)) continue;
-    const auto stat = ParseStat(ReadStatPrefix(proc_root + "/" + entry->d_name + "/stat"));
-    if (stat && stat->has_terminal) found(*pid, *stat);
-  }
+  ForEachProcess(proc_root, [&](int pid, std::string_view name) {
+    if (!wanted(pid)) return;
+    const auto stat = ParseStat(ReadStatPrefix(proc_root + "/" + std::string(name) + "/stat"));
+    if (stat && stat->has_terminal) found(pid, *stat);
+  });
 }
 
 }  // namespace

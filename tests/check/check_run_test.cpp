@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "check/outcome.h"
-#include "platform/dos/signals.h"
+#include "platform/dos/start/signals.h"
 #include "platform/line/host_serial_line.h"
 #include "platform/line/loopback_plug.h"
 #include "platform/line/no_line.h"

@@ -49,11 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The platform knows nothing of the program.
         IncludeCase{"platform/pc/text_page.h", "#include \"screen/console.h\"", false},
-        IncludeCase{"platform/dos/boot.cpp", "#include \"serial/serial_driver.h\"", false},
+        IncludeCase{"platform/dos/start/boot.cpp", "#include \"serial/serial_driver.h\"", false},
         IncludeCase{"platform/terminal/glyphs.cpp", "#  include \"app/program.h\"", false},
         IncludeCase{"platform/line/line.h", "#include \"check/verdict.h\"", false},
-        IncludeCase{"platform/dos/boot.cpp", "#include \"platform/pc/pc_machine.h\"", true},
-        IncludeCase{"platform/dos/boot.cpp", "#include \"version.h\"", true},
+        IncludeCase{"platform/dos/start/boot.cpp", "#include \"platform/pc/pc_machine.h\"", true},
+        IncludeCase{"platform/dos/start/boot.cpp", "#include \"version.h\"", true},
         IncludeCase{"platform/line/tty_device.cpp", "#include <termios.h>", true},
         // The screen and the driver stand on the platform alone.
         IncludeCase{"screen/console.cpp", "#include \"app/start_up.h\"", false},
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"main/main.cpp", "#include \"app/description.h\"", true},
         IncludeCase{"main/main.cpp", "#include \"check/check_main.h\"", true},
         IncludeCase{"app/main.cpp", "#include \"check/check_main.h\"", false},
-        IncludeCase{"platform/dos/boot.cpp", "#include \"main/usage.h\"", false},
+        IncludeCase{"platform/dos/start/boot.cpp", "#include \"main/usage.h\"", false},
         // The wait at the bottom stands on nothing above it, and everything above on it.
         IncludeCase{"platform/wait/wait.cpp", "#include \"platform/line/line.h\"", false},
         IncludeCase{"platform/wait/wait.cpp", "#include \"platform/wait/watched.h\"", true},

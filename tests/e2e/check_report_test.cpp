@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,12 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/far_end.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,37 +37,32 @@ struct Ended {
 
 // Runs `argv` with standard input from /dev/null, standard output to `output` (a descriptor
 // already open, or -1 for none: closed) and standard error into a file; `while_running` is
-// called with the pid before the wait for the end.
+// called with the child before the wait for the end.
 template <typename WhileRunning>
 Ended Spawn(std::vector<std::string> argv, int output, WhileRunning while_running) {
   const TempDir directory;
   const std::filesystem::path errors = directory.Path() / "errors";
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  if (output >= 0) {
-    posix_spawn_file_actions_adddup2(&files, output, 1);
-  } else {
-    posix_spawn_file_actions_addclose(&files, 1);
+  Ended ended;
+  {
+    testing_support::ChildProcess child({.argv = std::move(argv),
+                                         .environment = testing_support::EnvironmentWith({}),
+                                         .output = output,
+                                         .own_session = false,
+                                         .output_closed = output < 0,
+                                         .input_path = "/dev/null",
+                                         .error_path = errors.string()});
+    while_running(child);
+    bool killed = false;
+    const int status = child.WaitOrKill(90s, &killed);
+    if (killed) ADD_FAILURE() << "it did not end";
+    if (WIFEXITED(status)) ended.exit_status = WEXITSTATUS(status);
   }
-  posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT, 0600);
-  std::vector<char*> words;
-  for (std::string& word : argv) words.push_back(word.data());
-  words.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, words[0], &files, nullptr, words.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) throw std::runtime_error("posix_spawn " + argv[0]);
-  while_running(pid);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Ended ended{std::nullopt, ReadWholeFile(errors)};
-  if (WIFEXITED(status)) ended.exit_status = WEXITSTATUS(status);
+  ended.standard_error = ReadWholeFile(errors);
   return ended;
 }
 
 Ended Spawn(std::vector<std::string> argv, int output) {
-  return Spawn(std::move(argv), output, [](pid_t) {});
+  return Spawn(std::move(argv), output, [](testing_support::ChildProcess&) {});
 }
 
 // `script` run by /bin/sh with the check's binary as $0 and `arguments` as $1...
@@ -130,11 +123,11 @@ TEST(ReportNotWritten, AReaderThatWentAwayIsABrokenPipe) {
   ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
   const Ended ended =
       Spawn({testing_support::ProstokatBinary(), "--check", "--passes=0", far_end.DevicePath()},
-            pipe_ends[1], [&](pid_t pid) {
+            pipe_ends[1], [&](testing_support::ChildProcess& check) {
               close(pipe_ends[1]);
               EXPECT_TRUE(far_end.WaitForReceived(5, 30s)) << "the check never started";
               close(pipe_ends[0]);
-              kill(pid, SIGTERM);
+              check.Signal(SIGTERM);
             });
   EXPECT_EQ(ended.exit_status, 2);
   EXPECT_EQ(ended.standard_error, Refusal("Broken pipe"));

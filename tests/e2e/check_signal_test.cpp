@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -14,26 +13,20 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/ending.h"
 #include "tests/support/far_end.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::FarEnd;
 
-struct Ending {
-  const char* name;
-  int signal_number;
-};
-
-void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+using testing_support::Ending;
 
 // The check run with --passes=0 on `far_end` until `signal_number` is sent, once 20 probes
 // have come; its exit status as waitpid() gives it, and what it wrote to standard output and
@@ -48,38 +41,22 @@ SignalledRun RunUntilSignalled(const FarEnd& far_end, int signal_number) {
   const testing_support::TempDir directory;
   const std::filesystem::path report = directory.Path() / "report";
   const std::filesystem::path errors = directory.Path() / "errors";
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, report.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT, 0600);
-  std::vector<std::string> words = {testing_support::ProstokatBinary(), "--check", "--passes=0",
-                                    "--json", far_end.DevicePath()};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
   SignalledRun run;
-  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) {
-    ADD_FAILURE() << "posix_spawn";
-    return run;
-  }
-
-  // Probes reaching the far end: the check is well into its passes.
-  EXPECT_TRUE(far_end.WaitForReceived(20, 30000ms));
-  kill(pid, signal_number);
-  // A signal that ends nothing must fail the test, not hang it.
-  const auto give_up = std::chrono::steady_clock::now() + 30s;
-  while (waitpid(pid, &run.status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &run.status, 0);
-      ADD_FAILURE() << "the signal did not end the check";
-      break;
-    }
-    std::this_thread::sleep_for(10ms);
+  {
+    testing_support::ChildProcess check({.argv = {testing_support::ProstokatBinary(), "--check",
+                                                  "--passes=0", "--json", far_end.DevicePath()},
+                                         .environment = testing_support::EnvironmentWith({}),
+                                         .own_session = false,
+                                         .input_path = "/dev/null",
+                                         .output_path = report.string(),
+                                         .error_path = errors.string()});
+    // Probes reaching the far end: the check is well into its passes.
+    EXPECT_TRUE(far_end.WaitForReceived(20, 30000ms));
+    check.Signal(signal_number);
+    // A signal that ends nothing must fail the test, not hang it.
+    bool killed = false;
+    run.status = check.WaitOrKill(30s, &killed);
+    if (killed) ADD_FAILURE() << "the signal did not end the check";
   }
   run.report = testing_support::ReadWholeFile(report);
   run.errors = testing_support::ReadWholeFile(errors);
@@ -125,6 +102,6 @@ INSTANTIATE_TEST_SUITE_P(Check, CheckEndedBySignal,
                                          Ending{"HangUp", SIGHUP}, Ending{"Quit", SIGQUIT},
                                          Ending{"BrokenPipe", SIGPIPE},
                                          Ending{"UserSignal", SIGUSR1}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         testing_support::EndingName);
 
 }  // namespace

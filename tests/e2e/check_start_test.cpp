@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -21,11 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,17 +35,6 @@ struct Ran {
   std::string standard_error;
 };
 
-// The test's environment with `variable` ("NAME=value") in place of what it names.
-std::vector<std::string> EnvironmentWith(const std::string& variable) {
-  const std::string name = variable.substr(0, variable.find('=') + 1);
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!std::string_view(*entry).starts_with(name)) environment.emplace_back(*entry);
-  }
-  environment.push_back(variable);
-  return environment;
-}
-
 // `argv` run from PATH with standard input from /dev/null, in `environment` (the test's own
 // when empty); nullopt when it could not be run.
 std::optional<Ran> RunWithOutputs(std::vector<std::string> argv,
@@ -55,24 +42,19 @@ std::optional<Ran> RunWithOutputs(std::vector<std::string> argv,
   const TempDir directory;
   const std::filesystem::path output = directory.Path() / "output";
   const std::filesystem::path errors = directory.Path() / "errors";
-  std::vector<char*> pointers;
-  for (std::string& word : argv) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT, 0600);
-  std::vector<char*> variables;
-  for (std::string& variable : environment) variables.push_back(variable.data());
-  variables.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, pointers[0], &files, nullptr, pointers.data(),
-                                   environment.empty() ? environ : variables.data());
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) return std::nullopt;
   int status = 0;
-  waitpid(pid, &status, 0);
+  try {
+    testing_support::ChildProcess child(
+        {.argv = std::move(argv),
+         .environment = environment.empty() ? testing_support::EnvironmentWith({}) : environment,
+         .own_session = false,
+         .input_path = "/dev/null",
+         .output_path = output.string(),
+         .error_path = errors.string()});
+    status = child.WaitOrKill(std::chrono::seconds(100));
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
   return Ran{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing_support::ReadWholeFile(output),
              testing_support::ReadWholeFile(errors)};
 }
@@ -94,9 +76,10 @@ std::optional<Traced> TraceCheck(const std::string& calls, const std::vector<std
   // A build with the sanitizers: LeakSanitizer cannot run in a traced process, and would fail
   // it at its exit.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const auto ran = RunWithOutputs(
-      argv, EnvironmentWith("ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") +
-                            (sanitizer ? ":" : "") + "detect_leaks=0"));
+  const std::string options =
+      std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") + "detect_leaks=0";
+  const auto ran =
+      RunWithOutputs(argv, testing_support::EnvironmentWith({"ASAN_OPTIONS=" + options}));
   if (!ran) return std::nullopt;
   Traced traced{ran->exit_status, testing_support::ReadWholeFile(trace), ran->standard_error};
   if (traced.trace.empty()) return std::nullopt;  // ptrace refused: nothing was traced

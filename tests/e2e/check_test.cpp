@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -236,7 +237,14 @@ TEST_P(CheckLosingFarEnd, EachLossIsALostProbeAndTheRoundTripsStayTheLines) {
   const LossCase& c = GetParam();
   FarEnd far_end(FarEnd::Mode::kEcho);
   far_end.SetAnswerChoice(c.choice);
+  // An echo that loses nothing, checked at the same time, gives the round trip this machine's
+  // load allows now.
+  FarEnd steady_far_end(FarEnd::Mode::kEcho);
+  auto steady = std::async(std::launch::async, [&] {
+    return RunCheck({"--json", "--passes=100", steady_far_end.DevicePath()});
+  });
   const DirectRun run = RunCheck({"--json", "--passes=100", far_end.DevicePath()});
+  const DirectRun steady_run = steady.get();
   EXPECT_EQ(run.exit_status, 1);
   const auto report = ParseReport(run.standard_output);
   ASSERT_EQ(report.size(), 1u) << run.standard_output;
@@ -246,7 +254,13 @@ TEST_P(CheckLosingFarEnd, EachLossIsALostProbeAndTheRoundTripsStayTheLines) {
   EXPECT_GE(Count(line, "short"), c.dropped) << line.dump();
   EXPECT_LE(line.at("answers").get<std::uint64_t>() + line.at("lost").get<std::uint64_t>(), 100u)
       << line.dump();
-  EXPECT_LT(line.at("round_trip_ms").at("median").get<double>(), 5.0) << line.dump();
+  // An answer paired with a probe before its own would be a pass (10 ms) or more later than the
+  // steady echo's.
+  const auto steady_report = ParseReport(steady_run.standard_output);
+  ASSERT_EQ(steady_report.size(), 1u) << steady_run.standard_output;
+  const double steady_median = steady_report[0].at("round_trip_ms").at("median").get<double>();
+  EXPECT_LT(line.at("round_trip_ms").at("median").get<double>(), steady_median + 5.0)
+      << line.dump() << "\nbeside " << steady_report[0].dump();
   EXPECT_TRUE(line.at("explanation").is_null()) << line.dump();
 }
 

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "tests/e2e/terminal_modes.h"
+#include "tests/support/ending.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/screen_text.h"
 
@@ -141,20 +143,11 @@ TEST(Probe, AltXEndsNothing) {
 // tmux reads the pane in its own time: the program's last bytes may still be on their way when
 // its shell has recorded the end.
 bool CursorShows(const ProgramUnderTest& program) {
-  const auto give_up = std::chrono::steady_clock::now() + testing_support::kScreenTimeout;
-  while (!program.terminal->CursorVisible()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
+  return testing_support::PollUntil([&] { return program.terminal->CursorVisible(); },
+                                    testing_support::kScreenTimeout, 20ms);
 }
 
-struct Ending {
-  const char* name;
-  int signal_number;
-};
-
-void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+using testing_support::Ending;
 
 class EndingSignal : public testing::TestWithParam<Ending> {};
 
@@ -191,13 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending{"Xcpu", SIGXCPU}, Ending{"Xfsz", SIGXFSZ}, Ending{"Io", SIGIO},
                     Ending{"Pwr", SIGPWR}, Ending{"Sys", SIGSYS}, Ending{"Stkflt", SIGSTKFLT},
                     Ending{"RtMin", SIGRTMIN}, Ending{"RtMax", SIGRTMAX}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing_support::EndingName);
 
 // Sent with kill, a crash signal runs the very handler a real fault would.
 INSTANTIATE_TEST_SUITE_P(Crashes, EndingSignal,
                          testing::Values(Ending{"Segv", SIGSEGV}, Ending{"Bus", SIGBUS},
                                          Ending{"Fpe", SIGFPE}, Ending{"Ill", SIGILL},
                                          Ending{"Abrt", SIGABRT}, Ending{"Trap", SIGTRAP}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         testing_support::EndingName);
 
 }  // namespace

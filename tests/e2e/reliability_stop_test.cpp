@@ -12,9 +12,9 @@
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/terminal_modes.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/process_stats.h"
 #include "tests/support/program_under_test.h"
 
@@ -43,12 +43,7 @@ char StateOf(int pid) {
 }
 
 bool WaitUntilStopped(int pid) {
-  const auto give_up = std::chrono::steady_clock::now() + kScreenTimeout;
-  while (StateOf(pid) != 'T') {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return testing_support::PollUntil([&] { return StateOf(pid) == 'T'; }, kScreenTimeout);
 }
 
 std::string ModesOf(const std::string& tty) { return RunCommand("stty -F " + tty + " -a"); }
@@ -133,11 +128,9 @@ TEST_P(StoppedInTheShell, AfterFgTheProgramTakesItsTerminalBack) {
 
   // A raw terminal hands the key over at once; a cooked one would hold it for a newline.
   shell.SendKeys({"q"});
-  const auto give_up = std::chrono::steady_clock::now() + kScreenTimeout;
-  while (testing_support::ProcessAlive(pid) && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_FALSE(testing_support::ProcessAlive(pid)) << "q did not end it\n"
+  EXPECT_TRUE(testing_support::PollUntil([&] { return !testing_support::ProcessAlive(pid); },
+                                         kScreenTimeout, 20ms))
+      << "q did not end it\n"
                                                    << shell.Capture().Dump();
 }
 

@@ -17,6 +17,7 @@
 #include "tests/e2e/anothers_terminal.h"
 #include "tests/e2e/terminal_modes.h"
 #include "tests/support/direct_run.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/process_stats.h"
 #include "tests/support/program_under_test.h"
 
@@ -96,16 +97,6 @@ class Flood {
   std::thread thread_;
 };
 
-// Looks every 10 ms until `holds`; false once `timeout` has passed without it.
-bool WaitUntil(const std::function<bool()>& holds, std::chrono::milliseconds timeout) {
-  const auto give_up = std::chrono::steady_clock::now() + timeout;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 // A pty hands over noise far faster than a 9600 bit/s line could carry it. The program takes
 // it at the line's speed, so a flood that keeps the line full costs what a busy real line
 // costs: the probe goes on all through it, memory stays flat, the line is still taken from, and
@@ -122,12 +113,12 @@ TEST(LineReliability, AFloodOfNoiseLeavesMemoryFlatAndTheProbeGoingOn) {
   program.far_end.SetMode(FarEnd::Mode::kSilent);
   {
     const Flood flood(program.far_end);
-    ASSERT_TRUE(WaitUntil([&] { return program.far_end.UnreadAtDevice() >= kFullLineBytes; }, 5s))
+    ASSERT_TRUE(testing_support::PollUntil([&] { return program.far_end.UnreadAtDevice() >= kFullLineBytes; }, 5s))
         << "the flood never filled the line";
     const std::size_t written_when_full = flood.Written();
     ASSERT_NO_FATAL_FAILURE(ExpectProbesGoOn(program.far_end, kProbesDuringTheFlood));
     // The pty frees its buffers a few KiB at a time, seconds of reading at 9600 bit/s.
-    EXPECT_TRUE(WaitUntil([&] { return flood.Written() > written_when_full; }, 15s))
+    EXPECT_TRUE(testing_support::PollUntil([&] { return flood.Written() > written_when_full; }, 15s))
         << "the program stopped taking input";
     const auto share = testing_support::CpuShare(pid, 1s);
     ASSERT_TRUE(share) << "the program died in the flood";
@@ -159,7 +150,7 @@ bool HoldsFile(int pid, const std::string& path) {
 
 // Waits until the process holds `path` no more; false if it still does after five seconds.
 bool LetsGoOf(int pid, const std::string& path) {
-  return WaitUntil([&] { return !HoldsFile(pid, path); }, 5s);
+  return testing_support::PollUntil([&] { return !HoldsFile(pid, path); }, 5s);
 }
 
 // Whether the process holds `path` at every look over `span`.

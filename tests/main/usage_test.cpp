@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/dos/command_line.h"
+#include "platform/dos/start/command_line.h"
 
 namespace binary {
 namespace {

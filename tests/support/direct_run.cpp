@@ -2,20 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/pty_pair.h"
-
-extern char** environ;
 
 namespace testing_support {
 
@@ -29,29 +25,9 @@ struct Readers {
   int error = -1;
 };
 
-// What execve needs, built before fork: the child may only call async-signal-safe functions.
-struct ExecImage {
-  std::vector<std::string> words;
-  std::vector<std::string> environment;
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-};
-
-// Whether `variable` ("NAME=value") sets one of the names `overrides` set.
-bool Overridden(const char* variable, const std::vector<std::string>& overrides) {
-  for (const std::string& override : overrides) {
-    const std::size_t name_end = override.find('=') + 1;
-    if (std::strncmp(variable, override.c_str(), name_end) == 0) return true;
-  }
-  return false;
-}
-
-ExecImage MakeImage(const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& environment) {
-  ExecImage image;
-  image.words.push_back(ProstokatBinary());
-  image.words.insert(image.words.end(), arguments.begin(), arguments.end());
-  // Should the program get as far as the screen, it must find a terminal type it can use.
+// The test's environment, with a terminal type the program can use should it get as far as the
+// screen, and then `environment` in place of what it names.
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& environment) {
   std::vector<std::string> overrides = {"TERM=xterm-256color"};
   for (const std::string& variable : environment) {
     if (variable.starts_with("TERM="))
@@ -59,15 +35,7 @@ ExecImage MakeImage(const std::vector<std::string>& arguments,
     else
       overrides.push_back(variable);
   }
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!Overridden(*variable, overrides)) image.environment.emplace_back(*variable);
-  }
-  image.environment.insert(image.environment.end(), overrides.begin(), overrides.end());
-  for (auto& word : image.words) image.argv.push_back(word.data());
-  image.argv.push_back(nullptr);
-  for (auto& variable : image.environment) image.envp.push_back(variable.data());
-  image.envp.push_back(nullptr);
-  return image;
+  return EnvironmentWith(overrides);
 }
 
 // Where the program's standard input and output go, by descriptor.
@@ -77,54 +45,37 @@ struct Ends {
   int output = -1;    // the write end of the output pipe, or -1
 };
 
-[[noreturn]] void Exec(ExecImage& image, int input, int output, int error) {
-  dup2(input, STDIN_FILENO);
-  dup2(output, STDOUT_FILENO);
-  dup2(error, STDERR_FILENO);
-  execve(image.argv[0], image.argv.data(), image.envp.data());
-  _exit(127);
-}
-
-// The session leader stays in the terminal's foreground and runs the program in a group of its
-// own, as a shell runs a job with &; it ends as the program did. A stopped program would hold
-// whatever it took until somebody continued it: it is killed, and the stop is its status.
-[[noreturn]] void RunInBackground(ExecImage& image, int terminal, int error) {
-  const pid_t program = fork();
-  if (program < 0) _exit(126);
-  if (program == 0) {
-    setpgid(0, 0);
-    Exec(image, terminal, terminal, error);
-  }
-  setpgid(program, program);
-  int status = 0;
-  if (waitpid(program, &status, WUNTRACED) != program) _exit(126);
-  if (WIFSTOPPED(status)) {
-    kill(program, SIGKILL);
-    waitpid(program, nullptr, 0);
-    _exit(128 + WSTOPSIG(status));
-  }
-  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-}
-
-[[noreturn]] void BecomeProgram(ExecImage& image, Stdio stdio, const Ends& ends, int error) {
-  if (stdio != Stdio::kPipes) setsid();
-  if (stdio != Stdio::kPipes && stdio != Stdio::kTerminalNotItsOwn) {
-    ioctl(ends.terminal, TIOCSCTTY, 0);
-  }
+Launch ProgramLaunch(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment, Stdio stdio, const Ends& ends,
+                     int error) {
+  Launch launch{.argv = {ProstokatBinary()}, .environment = ProgramEnvironment(environment)};
+  launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+  launch.error = error;
+  launch.input = ends.terminal;
+  launch.output = ends.terminal;
+  launch.controlling_terminal = stdio != Stdio::kTerminalNotItsOwn;
   switch (stdio) {
     case Stdio::kTerminal:
     case Stdio::kTerminalNotItsOwn:
-      Exec(image, ends.terminal, ends.terminal, error);
+      break;
     case Stdio::kPipes:
-      Exec(image, open("/dev/null", O_RDONLY), ends.output, error);
+      launch.own_session = false;
+      launch.controlling_terminal = false;
+      launch.input_path = "/dev/null";
+      launch.output = ends.output;
+      break;
     case Stdio::kOutputOnAnotherTerminal:
-      Exec(image, ends.terminal, ends.other, error);
+      launch.output = ends.other;
+      break;
     case Stdio::kInputFromAnotherTerminal:
-      Exec(image, ends.other, ends.terminal, error);
+      launch.input = ends.other;
+      launch.terminal = ends.terminal;
+      break;
     case Stdio::kBackground:
-      RunInBackground(image, ends.terminal, error);
+      launch.background_job = true;
+      break;
   }
-  _exit(127);
+  return launch;
 }
 
 // Appends what `fd` has to `into`; false once it has nothing more to give (end, or a pty
@@ -155,7 +106,7 @@ std::optional<int> StatusOf(int status) {
   return std::nullopt;
 }
 
-std::optional<int> AwaitEnd(pid_t child, const Readers& readers, DirectRun& run,
+std::optional<int> AwaitEnd(ChildProcess& child, const Readers& readers, DirectRun& run,
                             std::chrono::milliseconds timeout) {
   const auto give_up = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -165,14 +116,12 @@ std::optional<int> AwaitEnd(pid_t child, const Readers& readers, DirectRun& run,
                                   {readers.error, POLLIN, 0}}};
     poll(fds.data(), fds.size(), 20);  // negative descriptors are skipped
     DrainAll(readers, run);
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) {
+    if (const auto status = child.WaitForExit(std::chrono::nanoseconds(0))) {
       DrainAll(readers, run);
-      return StatusOf(status);
+      return StatusOf(*status);
     }
     if (std::chrono::steady_clock::now() > give_up) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+      child.WaitOrKill(std::chrono::nanoseconds(0));
       DrainAll(readers, run);
       return std::nullopt;
     }
@@ -190,7 +139,6 @@ int MakePipe(int (&ends)[2]) {
 DirectRun RunProstokatDirectly(const std::vector<std::string>& arguments, Stdio stdio,
                                std::chrono::milliseconds timeout,
                                const std::vector<std::string>& environment) {
-  ExecImage image = MakeImage(arguments, environment);
   int error[2];
   int output[2] = {-1, -1};
   std::optional<PtyPair> terminal;
@@ -211,9 +159,7 @@ DirectRun RunProstokatDirectly(const std::vector<std::string>& arguments, Stdio 
                   .other = other ? other->Slave() : -1,
                   .output = output[1]};
 
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) BecomeProgram(image, stdio, ends, error[1]);
+  ChildProcess child(ProgramLaunch(arguments, environment, stdio, ends, error[1]));
 
   close(error[1]);
   if (output[1] >= 0) close(output[1]);

@@ -4,7 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/poll_until.h"
 
 namespace testing_support {
 
@@ -75,12 +76,8 @@ std::optional<int> ProgramUnderTest::ExitStatus() const {
 std::string ProgramUnderTest::ModesAfterExit() const { return Slurp(after_exit_file); }
 
 bool ProgramUnderTest::WaitForEnd(std::chrono::milliseconds timeout) const {
-  const auto give_up = std::chrono::steady_clock::now() + timeout;
-  while (!ExitStatus()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return PollUntil([&] { return ExitStatus().has_value(); }, timeout,
+                   std::chrono::milliseconds(20));
 }
 
 std::optional<ScreenCapture> ProgramUnderTest::FinalScreen() const {

@@ -1,8 +1,6 @@
 #include "tests/support/pyserial_rfc2217_server.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,28 +25,16 @@ constexpr int kNoPyserial = 3;
 constexpr auto kListenPatience = std::chrono::seconds(30);
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 
-pid_t Launch(const std::string& log_path) {
-  const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (log < 0) throw std::runtime_error("cannot make the pyserial server's log " + log_path);
+Launch ServerLaunch(int log) {
   // -I: nothing of the test's environment (PYTHONPATH, a user's site-packages) decides which
   // pyserial runs.
-  const char* const argv[] = {kPython, "-I", kScript, nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls from here: the test may have threads.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    dup2(log, STDOUT_FILENO);
-    dup2(log, STDERR_FILENO);
-    // Nothing of the test's (a pty master, a socket) may be kept alive by the server.
-    close_range(3, ~0U, 0);
-    execv(argv[0], const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  close(log);
-  if (pid < 0) throw std::runtime_error("fork failed");
-  return pid;
+  return Launch{.argv = {kPython, "-I", kScript},
+                .environment = EnvironmentWith({}),
+                .output = log,
+                .own_session = false,
+                // Nothing of the test's (a pty master, a socket) may be kept alive by the server.
+                .only_standard_descriptors = true,
+                .input_path = "/dev/null"};
 }
 
 std::string Why(int status, const std::string& log) {
@@ -66,7 +52,10 @@ PyserialRfc2217Server::PyserialRfc2217Server() {
     throw std::runtime_error(std::string(kPython) + " is not there; run tools/setup-deps");
   }
   const std::string log_path = (directory_.Path() / "server.log").string();
-  pid_ = Launch(log_path);
+  const int log_file = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (log_file < 0) throw std::runtime_error("cannot make the pyserial server's log " + log_path);
+  process_.emplace(ServerLaunch(log_file));
+  close(log_file);
   const std::regex listening("listening on ([0-9]+)\n");
   const auto give_up = Clock::now() + kListenPatience;
   for (;;) {
@@ -76,10 +65,9 @@ PyserialRfc2217Server::PyserialRfc2217Server() {
       port_ = std::stoi(match[1]);
       return;
     }
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      throw std::runtime_error(Why(status, Log()));
+    if (const auto status = process_->WaitForExit(std::chrono::nanoseconds(0))) {
+      process_.reset();
+      throw std::runtime_error(Why(*status, Log()));
     }
     if (Clock::now() >= give_up) {
       Stop();
@@ -92,10 +80,7 @@ PyserialRfc2217Server::PyserialRfc2217Server() {
 PyserialRfc2217Server::~PyserialRfc2217Server() { Stop(); }
 
 void PyserialRfc2217Server::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  process_.reset();  // killed and reaped
 }
 
 std::string PyserialRfc2217Server::Name() const {

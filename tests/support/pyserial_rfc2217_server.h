@@ -17,8 +17,10 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -45,7 +47,7 @@ class PyserialRfc2217Server {
   void Stop();
 
   TempDir directory_;
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> process_;
   int port_ = 0;
 };
 

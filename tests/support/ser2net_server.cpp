@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,20 +40,6 @@ std::string MakeDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ser2net-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
-}
-
-// Waits for a child without blocking the test for ever; SIGKILL once `patience` has passed.
-void Reap(pid_t pid, std::chrono::milliseconds patience) {
-  const auto give_up = Clock::now() + patience;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() >= give_up) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return;
-    }
-    std::this_thread::sleep_for(kPollStep);
-  }
 }
 
 }  // namespace
@@ -115,10 +99,7 @@ Ser2netServer::Ser2netServer(std::vector<Ser2netConnection> connections, std::st
 }
 
 Ser2netServer::~Ser2netServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    Reap(pid_, kExitPatience);
-  }
+  process_.reset();  // killed and reaped
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
 }
@@ -131,10 +112,10 @@ std::string Ser2netServer::Name(std::size_t connection) const {
 }
 
 void Ser2netServer::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  Reap(pid_, kExitPatience);
-  pid_ = -1;
+  if (!process_) return;
+  process_->Signal(SIGTERM);
+  process_->WaitOrKill(kExitPatience);
+  process_.reset();
 }
 
 void Ser2netServer::Start() {
@@ -147,9 +128,9 @@ void Ser2netServer::StartAs(std::size_t connection, Ser2netConnection::Accepter 
   Start();
 }
 
-void Ser2netServer::Freeze() { kill(pid_, SIGSTOP); }
+void Ser2netServer::Freeze() { process_->Signal(SIGSTOP); }
 
-void Ser2netServer::Thaw() { kill(pid_, SIGCONT); }
+void Ser2netServer::Thaw() { process_->Signal(SIGCONT); }
 
 std::string Ser2netServer::Log() const {
   std::ifstream log(directory_ + "/ser2net.log");
@@ -177,38 +158,29 @@ void Ser2netServer::WriteConfiguration() const {
 }
 
 bool Ser2netServer::Launch() {
-  const std::string binary = Ser2netBinary();
   const std::string configuration = directory_ + "/ser2net.yaml";
   const std::string pid_file = directory_ + "/ser2net.pid";
-  std::vector<std::string> words = {binary, "-n", "-d", "-c", configuration, "-P", pid_file};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   const int log =
       open((directory_ + "/ser2net.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  pid_ = fork();
-  if (pid_ == 0) {
-    // Only async-signal-safe calls from here: the test may have threads.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (network_namespace_ >= 0 && setns(network_namespace_, CLONE_NEWNET) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    dup2(log, STDOUT_FILENO);
-    dup2(log, STDERR_FILENO);
-    // Nothing of the test's (a pty master above all) may be kept alive by the server.
-    close_range(3, ~0U, 0);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  if (log < 0) throw std::runtime_error("cannot make ser2net's log in " + directory_);
+  process_.emplace(testing_support::Launch{
+      .argv = {Ser2netBinary(), "-n", "-d", "-c", configuration, "-P", pid_file},
+      .environment = EnvironmentWith({}),
+      .output = log,
+      .own_session = false,
+      // Nothing of the test's (a pty master above all) may be kept alive by the server.
+      .only_standard_descriptors = true,
+      .network_namespace = network_namespace_,
+      .input_path = "/dev/null"});
   close(log);
-  if (pid_ < 0) throw std::runtime_error("fork failed");
+  const pid_t pid = process_->Pid();
   const auto give_up = Clock::now() + kListenPatience;
   for (;;) {
     bool all = true;
-    for (const int port : ports_) all = all && ListensOn(port, network_namespace_ >= 0 ? pid_ : 0);
+    for (const int port : ports_) all = all && ListensOn(port, network_namespace_ >= 0 ? pid : 0);
     if (all) return true;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
+    if (process_->WaitForExit(std::chrono::nanoseconds(0))) {
+      process_.reset();
       return false;
     }
     if (Clock::now() >= give_up) return false;

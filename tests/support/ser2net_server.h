@@ -7,8 +7,11 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace testing_support {
 
@@ -60,7 +63,7 @@ class Ser2netServer {
   int network_namespace_ = -1;
   std::vector<int> ports_;
   std::string directory_;
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> process_;
 };
 
 // A TCP port that nothing uses now, on 127.0.0.1 and ::1 alike.

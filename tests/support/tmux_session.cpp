@@ -1,29 +1,51 @@
 #include "tests/support/tmux_session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/child_process.h"
+#include "tests/support/poll_until.h"
 
 namespace testing_support {
 
 namespace {
 std::atomic<int> session_counter{0};
+// A command that has closed its output and still runs is a fault of the test's machine.
+constexpr auto kCommandPatience = std::chrono::seconds(30);
 }  // namespace
 
 std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
-  std::array<char, 4096> buffer;
-  std::size_t count;
-  while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.append(buffer.data(), count);
-  pclose(pipe);
-  return output;
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed: " + command);
+  std::string text;
+  {
+    ChildProcess shell({.argv = {"/bin/sh", "-c", command},
+                        .environment = EnvironmentWith({}),
+                        .input = STDIN_FILENO,
+                        .output = output[1],
+                        .error = STDERR_FILENO,
+                        .own_session = false});
+    close(output[1]);
+    std::array<char, 4096> buffer;
+    for (;;) {
+      const ssize_t count = read(output[0], buffer.data(), buffer.size());
+      if (count > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    close(output[0]);
+    shell.WaitOrKill(kCommandPatience);
+  }
+  return text;
 }
 
 std::string ShellQuote(const std::string& text) {
@@ -93,13 +115,15 @@ std::string TmuxSession::PaneTty() const {
 std::optional<ScreenCapture> TmuxSession::WaitFor(
     const std::function<bool(const ScreenCapture&)>& ready,
     std::chrono::milliseconds timeout) const {
-  const auto give_up = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    ScreenCapture capture = Capture();
-    if (ready(capture)) return capture;
-    if (std::chrono::steady_clock::now() > give_up) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  std::optional<ScreenCapture> capture;
+  const bool shown = PollUntil(
+      [&] {
+        capture = Capture();
+        return ready(*capture);
+      },
+      timeout, std::chrono::milliseconds(20));
+  if (!shown) return std::nullopt;
+  return capture;
 }
 
 bool TmuxSession::WaitForText(const std::string& utf8, std::chrono::milliseconds timeout) const {
@@ -121,12 +145,7 @@ bool TmuxSession::PaneDead() const {
 }
 
 bool TmuxSession::WaitForExit(std::chrono::milliseconds timeout) const {
-  const auto give_up = std::chrono::steady_clock::now() + timeout;
-  while (!PaneDead()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return PollUntil([&] { return PaneDead(); }, timeout, std::chrono::milliseconds(20));
 }
 
 }  // namespace testing_support

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/signals.h"
+#include "platform/dos/start/signals.h"
 #include "platform/terminal/terminal_view.h"
 #include "platform/wait/wait.h"
 #include "tests/support/pty_pair.h"

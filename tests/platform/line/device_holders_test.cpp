@@ -59,6 +59,30 @@ TEST(ProcessesWithDeviceOpen, NamesEveryProcessWithADescriptorOnTheDeviceOnce) {
   EXPECT_TRUE(holders.all_seen);
 }
 
+// Many devices from one pass: each is told its own holders, a process with two of them is a
+// holder of both, and a device nobody has open is told so.
+TEST(ProcessesWithDevicesOpen, TellsEachDeviceItsOwnHolders) {
+  const PtyPair first;
+  const PtyPair second;
+  const PtyPair unheld;
+  const TempDir proc;
+  proc.Link("300/fd/3", first.SlavePath());
+  proc.Link("300/fd/4", second.SlavePath());
+  proc.WriteFile("300/comm", "minicom\n");
+  proc.Link("20/fd/5", second.SlavePath());
+  proc.WriteFile("20/comm", "socat\n");
+  const std::vector<dev_t> devices{DeviceOf(first.Slave()), DeviceOf(second.Slave()),
+                                   DeviceOf(unheld.Slave())};
+
+  const auto holders = line::ProcessesWithDevicesOpen(devices, proc.Path().string());
+  ASSERT_EQ(holders.size(), 3u);
+  EXPECT_EQ(Pids(holders.at(devices[0]).processes), (std::vector<int>{300}));
+  EXPECT_EQ(Pids(holders.at(devices[1]).processes), (std::vector<int>{20, 300}));
+  EXPECT_EQ(holders.at(devices[1]).processes[1].command, "minicom");
+  EXPECT_TRUE(holders.at(devices[2]).processes.empty());
+  EXPECT_TRUE(holders.at(devices[2]).all_seen);
+}
+
 TEST(ProcessesWithDeviceOpen, AProcessWhoseDescriptorsCannotBeReadIsNotSeen) {
   const PtyPair pty;
   const TempDir proc;

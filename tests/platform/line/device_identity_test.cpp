@@ -1,15 +1,16 @@
 // Which names lead to one device, each name resolved once: ptys of the test's own reached by
-// their nodes, by links and by paths spelled otherwise, and names that lead nowhere.
+// their nodes, by links and by paths spelled otherwise, and names that lead nowhere; and which
+// names lead to the system console.
 
 #include "platform/line/device_identity.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/line/open_failure.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,6 +63,42 @@ TEST(DeviceNames, ThousandsOfNamesAreTakenOneLookupEach) {
     ASSERT_FALSE(devices.Add("/dev/prostokat-absent-" + std::to_string(name)));
   }
   EXPECT_EQ(devices.Add("/dev/prostokat-absent-4321"), 4321u);
+}
+
+struct ConsoleCase {
+  std::string path;
+  bool console;
+};
+
+class IsSystemConsoleOf : public ::testing::TestWithParam<ConsoleCase> {};
+
+// Only names are resolved and stat()ed here, so the real console devices are safe to name.
+TEST_P(IsSystemConsoleOf, FollowsNamesToTheDevice) {
+  if (GetParam().console && GetParam().path.starts_with("/") &&
+      access(GetParam().path.c_str(), F_OK) != 0) {
+    GTEST_SKIP() << GetParam().path << " is not on this machine";
+  }
+  testing_support::TempDir dir;
+  dir.Link("console-link", "/dev/console");
+  dir.Link("null-link", "/dev/null");
+  const std::string active = dir.WriteFile("active", "null\n").string();
+  const std::string path =
+      GetParam().path.starts_with("/") ? GetParam().path : (dir.Path() / GetParam().path).string();
+  EXPECT_EQ(line::IsSystemConsole(path, active), GetParam().console);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, IsSystemConsoleOf,
+                         ::testing::Values(ConsoleCase{"/dev/console", true},
+                                           ConsoleCase{"/dev/tty0", true},
+                                           ConsoleCase{"console-link", true},
+                                           ConsoleCase{"/dev/null", true},  // named in the list
+                                           ConsoleCase{"null-link", true},
+                                           ConsoleCase{"/dev/zero", false},
+                                           ConsoleCase{"/dev/ttyUSB-none", false}));
+
+TEST(IsSystemConsole, StillKnowsTheConsoleWithoutAList) {
+  EXPECT_TRUE(line::IsSystemConsole("/dev/console", "/nonexistent/active"));
+  EXPECT_FALSE(line::IsSystemConsole("/dev/null", "/nonexistent/active"));
 }
 
 }  // namespace

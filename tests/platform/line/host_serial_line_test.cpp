@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/platform/line/line_wait.h"
+#include "tests/platform/line/line_poller.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_child.h"

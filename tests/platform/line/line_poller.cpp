@@ -59,4 +59,17 @@ void LinePoller::Attend(std::size_t index, short revents) {
                           fifo.begin() + static_cast<std::ptrdiff_t>(got));
 }
 
+std::vector<std::uint8_t> ReceiveFromLine(line::Line& line, std::size_t count) {
+  LinePoller poller(line);
+  poller.RunUntil([&] { return poller.Received().size() >= count || line.WaitDescriptor() < 0; },
+                  kPatience);
+  return poller.Received();
+}
+
+short WaitForEvent(const line::Line& line) {
+  if (line.WaitDescriptor() < 0) return 0;
+  pollfd watch{line.WaitDescriptor(), POLLIN, 0};
+  return poll(&watch, 1, MillisecondsUntil(Clock::now() + kPatience)) > 0 ? watch.revents : 0;
+}
+
 }  // namespace line_test

@@ -1,6 +1,6 @@
 #pragma once
 // The machine's one wait in miniature, for line tests: poll() on the lines' descriptors for the
-// events they ask for, until the earliest wake time; then Service() with what the poll saw, and
+// events they ask for, until the earliest wake time; then Attend() with what the poll saw, and
 // Receive() as a UART with a 16-byte FIFO pulls. What arrives is kept, line by line; every
 // wake-up is counted, so a test can tell a line that rests from one that spins.
 
@@ -43,5 +43,15 @@ class LinePoller {
   std::vector<std::vector<std::uint8_t>> received_;
   int wake_ups_ = 0;
 };
+
+inline constexpr std::chrono::milliseconds kPatience{2000};  // upper bound of the waits below
+
+// What the line delivers within kPatience, polled as above; less when its descriptor closes
+// first (a hang-up).
+std::vector<std::uint8_t> ReceiveFromLine(line::Line& line, std::size_t count);
+
+// Waits until the line's descriptor shows an event (a hang-up shows as one), within kPatience,
+// and leaves it unattended; the poll's revents, 0 when none came.
+short WaitForEvent(const line::Line& line);
 
 }  // namespace line_test

@@ -223,40 +223,4 @@ TEST(HostSerialLineOpen, RefusesTheConsoleWithoutOpeningIt) {
   EXPECT_NE(settings.c_lflag & ICANON, 0u);  // never configured
 }
 
-struct ConsoleCase {
-  std::string path;
-  bool console;
-};
-
-class IsSystemConsoleOf : public ::testing::TestWithParam<ConsoleCase> {};
-
-// Only names are resolved and stat()ed here, so the real console devices are safe to name.
-TEST_P(IsSystemConsoleOf, FollowsNamesToTheDevice) {
-  if (GetParam().console && GetParam().path.starts_with("/") &&
-      access(GetParam().path.c_str(), F_OK) != 0) {
-    GTEST_SKIP() << GetParam().path << " is not on this machine";
-  }
-  testing_support::TempDir dir;
-  dir.Link("console-link", "/dev/console");
-  dir.Link("null-link", "/dev/null");
-  const std::string active = dir.WriteFile("active", "null\n").string();
-  const std::string path =
-      GetParam().path.starts_with("/") ? GetParam().path : (dir.Path() / GetParam().path).string();
-  EXPECT_EQ(line::IsSystemConsole(path, active), GetParam().console);
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, IsSystemConsoleOf,
-                         ::testing::Values(ConsoleCase{"/dev/console", true},
-                                           ConsoleCase{"/dev/tty0", true},
-                                           ConsoleCase{"console-link", true},
-                                           ConsoleCase{"/dev/null", true},  // named in the list
-                                           ConsoleCase{"null-link", true},
-                                           ConsoleCase{"/dev/zero", false},
-                                           ConsoleCase{"/dev/ttyUSB-none", false}));
-
-TEST(IsSystemConsole, StillKnowsTheConsoleWithoutAList) {
-  EXPECT_TRUE(line::IsSystemConsole("/dev/console", "/nonexistent/active"));
-  EXPECT_FALSE(line::IsSystemConsole("/dev/null", "/nonexistent/active"));
-}
-
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "platform/line/host_serial_line.h"
 #include "platform/line/open_failure.h"
-#include "tests/platform/line/line_wait.h"
+#include "tests/platform/line/line_poller.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "platform/dos/program_description.h"
+#include "platform/dos/start/program_description.h"
 
 namespace dos {
 

@@ -1,4 +1,4 @@
-#include "platform/dos/boot.h"
+#include "platform/dos/start/boot.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "platform/console_backend.h"
-#include "platform/dos/command_line.h"
 #include "platform/dos/console_host.h"
 #include "platform/dos/exit_chain.h"
 #include "platform/dos/framework.h"
-#include "platform/dos/line_notes.h"
-#include "platform/dos/open_line.h"
 #include "platform/dos/program_arguments.h"
-#include "platform/dos/signals.h"
-#include "platform/dos/standard_streams.h"
+#include "platform/dos/start/command_line.h"
+#include "platform/dos/start/line_notes.h"
+#include "platform/dos/start/open_line.h"
+#include "platform/dos/start/signals.h"
+#include "platform/dos/start/standard_streams.h"
 #include "platform/line/device_json.h"
 #include "platform/line/device_list.h"
 #include "platform/line/device_table.h"

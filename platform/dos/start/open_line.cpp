@@ -1,9 +1,9 @@
-#include "platform/dos/open_line.h"
+#include "platform/dos/start/open_line.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/dos/descriptor_room.h"
+#include "platform/dos/start/descriptor_room.h"
 #include "platform/line/host_serial_line.h"
 #include "platform/line/line_start.h"
 #include "platform/line/loopback_plug.h"

@@ -1,4 +1,4 @@
-#include "platform/dos/standard_streams.h"
+#include "platform/dos/start/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Room for a check's lines among the open files: the limits as a shell sets them, and the
 // process's own limit raised for real.
 
-#include "platform/dos/descriptor_room.h"
+#include "platform/dos/start/descriptor_room.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/command_line.h"
+#include "platform/dos/start/command_line.h"
 #include "platform/line/line.h"
 #include "platform/line/tty_admission.h"
 #include "platform/result.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/command_line.h"
+#include "platform/dos/start/command_line.h"
 #include "platform/result.h"
 
 namespace line {

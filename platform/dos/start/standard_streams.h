@@ -4,7 +4,7 @@
 // then get what is written to standard error, and a report meant for standard output would go
 // down a line. So before anything else is opened, each that is closed is opened on /dev/null.
 
-#include "platform/dos/program_description.h"
+#include "platform/dos/start/program_description.h"
 
 namespace dos {
 

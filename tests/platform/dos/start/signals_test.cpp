@@ -1,7 +1,7 @@
 // The signal pipe: refused with a sentence, not an exit, when the process cannot make it; and
 // watched by a wait, every ending signal a request to end it and a resize or a continue none.
 
-#include "platform/dos/signals.h"
+#include "platform/dos/start/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

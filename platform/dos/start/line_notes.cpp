@@ -1,4 +1,4 @@
-#include "platform/dos/line_notes.h"
+#include "platform/dos/start/line_notes.h"
 
 #include "platform/line/remote_failure.h"
 #include "platform/text/printable.h"

@@ -1,4 +1,4 @@
-#include "platform/dos/signals.h"
+#include "platform/dos/start/signals.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 // What a line found wrong, told at the end on standard error under the program's name.
 
-#include "platform/dos/line_notes.h"
+#include "platform/dos/start/line_notes.h"
 
 #include <gtest/gtest.h>
 

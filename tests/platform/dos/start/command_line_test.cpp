@@ -1,4 +1,4 @@
-#include "platform/dos/command_line.h"
+#include "platform/dos/start/command_line.h"
 
 #include <gtest/gtest.h>
 

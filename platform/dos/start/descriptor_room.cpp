@@ -1,4 +1,4 @@
-#include "platform/dos/descriptor_room.h"
+#include "platform/dos/start/descriptor_room.h"
 
 #include <dirent.h>
 #include <fcntl.h>
