@@ -6,8 +6,8 @@ namespace binary {
 
 std::string UsageText() {
   return "Usage: prostokat [--com1=LINE] [--com2=LINE] [--com3=LINE] [--com4=LINE] [-1|-2]\n"
-         "       prostokat --check [--passes=N|--seconds=S] [--json] [--speed=BAUD]\n"
-         "                 [--format=DPS] [--test=LIST] [--pattern=NAME]\n"
+         "       prostokat --check [--passes=N|--seconds=S] [--threads=N] [--json]\n"
+         "                 [--speed=BAUD] [--format=DPS] [--test=LIST] [--pattern=NAME]\n"
          "                 [--expect-wiring=MAP] [LINE|--comN=LINE]...\n"
          "       prostokat --list [--json|--paths] | --help | --version\n"
          "\n"
@@ -31,7 +31,9 @@ std::string UsageText() {
          "\n"
          "  --check      the line check without a screen, on every LINE named, for\n"
          "               scripts: --passes=N (default 100, 0 until interrupted) or\n"
-         "               --seconds=S, a pass every 10 ms; --json for JSON Lines; exit\n"
+         "               --seconds=S, a pass every 10 ms; --threads=N to run the lines\n"
+         "               on N threads (default: one per 48 lines, at most one per\n"
+         "               processor it may run on); --json for JSON Lines; exit\n"
          "               code 0 when every pass of every line was Sending and every\n"
          "               test passed, 1 otherwise, 2 when it cannot start or cannot\n"
          "               write its whole report. --speed=BAUD (9600) and --format=DPS\n"

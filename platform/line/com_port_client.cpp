@@ -35,10 +35,26 @@ bool ToldLineState(const rfc2217::Answers& answers) {
          told.overrun + told.parity + told.framing + told.break_detect > 0;
 }
 
+// One bit for each of the four verbs, kWill to kDont.
+constexpr std::uint8_t VerbBit(std::uint8_t verb) {
+  return static_cast<std::uint8_t>(1U << ((verb - telnet::kWill) & 3U));
+}
+
 }  // namespace
+
+void ComPortClient::Negotiate(std::uint8_t verb, std::uint8_t option,
+                              std::vector<std::uint8_t>& out) {
+  telnet::AppendNegotiation(verb, option, out);
+  sent_[option] = static_cast<std::uint8_t>(sent_[option] | VerbBit(verb));
+}
+
+bool ComPortClient::Negotiated(std::uint8_t verb, std::uint8_t option) const {
+  return (sent_[option] & VerbBit(verb)) != 0;
+}
 
 void ComPortClient::Connect(std::vector<std::uint8_t>& out) {
   decoder_.Reset();
+  sent_.fill(0);
   ours_.fill(Side::kOff);
   theirs_.fill(Side::kOff);
   com_port_refused_ = false;
@@ -52,12 +68,12 @@ void ComPortClient::Connect(std::vector<std::uint8_t>& out) {
   inputs_ = Inputs::kAnswerOwed;
   inputs_answers_left_ = 0;
   for (const std::uint8_t option : {telnet::kBinary, telnet::kSuppressGoAhead}) {
-    telnet::AppendNegotiation(telnet::kWill, option, out);
-    telnet::AppendNegotiation(telnet::kDo, option, out);
+    Negotiate(telnet::kWill, option, out);
+    Negotiate(telnet::kDo, option, out);
     ours_[option] = Side::kAsked;
     theirs_[option] = Side::kAsked;
   }
-  telnet::AppendNegotiation(telnet::kWill, telnet::kComPortOption, out);
+  Negotiate(telnet::kWill, telnet::kComPortOption, out);
   ours_[telnet::kComPortOption] = Side::kAsked;
 }
 
@@ -140,9 +156,9 @@ ComPortClient::ComPort ComPortClient::ComPortState() const {
 
 void ComPortClient::TakeNegotiation(std::uint8_t verb, std::uint8_t option,
                                     std::vector<std::uint8_t>& out) {
-  const bool ours = (verb == telnet::kWill && WeWillPerform(option)) ||
-                    (verb == telnet::kDo && WeLetServerPerform(option));
-  if (!ours) negotiated_otherwise_ = true;
+  // Our offers come back from a looped line, and so do our answers to them: a refusal of the
+  // COM-PORT-OPTION we seemed to offer ourselves is ours as much as the offer.
+  if (!Negotiated(verb, option)) negotiated_otherwise_ = true;
   switch (verb) {
     case telnet::kDo:
       return TakeDo(option, out);
@@ -161,11 +177,11 @@ void ComPortClient::TakeNegotiation(std::uint8_t verb, std::uint8_t option,
 // request that changes something, and never answer an answer.
 void ComPortClient::TakeDo(std::uint8_t option, std::vector<std::uint8_t>& out) {
   if (!WeWillPerform(option)) {
-    telnet::AppendNegotiation(telnet::kWont, option, out);
+    Negotiate(telnet::kWont, option, out);
     return;
   }
   if (ours_[option] == Side::kOn) return;
-  if (ours_[option] == Side::kOff) telnet::AppendNegotiation(telnet::kWill, option, out);
+  if (ours_[option] == Side::kOff) Negotiate(telnet::kWill, option, out);
   ours_[option] = Side::kOn;
   if (option == telnet::kComPortOption) {
     com_port_refused_ = false;
@@ -174,7 +190,7 @@ void ComPortClient::TakeDo(std::uint8_t option, std::vector<std::uint8_t>& out) 
 }
 
 void ComPortClient::TakeDont(std::uint8_t option, std::vector<std::uint8_t>& out) {
-  if (ours_[option] == Side::kOn) telnet::AppendNegotiation(telnet::kWont, option, out);
+  if (ours_[option] == Side::kOn) Negotiate(telnet::kWont, option, out);
   if (ours_[option] != Side::kOff && option == telnet::kComPortOption) com_port_refused_ = true;
   ours_[option] = Side::kOff;
 }
@@ -182,15 +198,15 @@ void ComPortClient::TakeDont(std::uint8_t option, std::vector<std::uint8_t>& out
 void ComPortClient::TakeWill(std::uint8_t option, std::vector<std::uint8_t>& out) {
   if (option == telnet::kComPortOption) echoed_ = true;
   if (!WeLetServerPerform(option)) {
-    telnet::AppendNegotiation(telnet::kDont, option, out);
+    Negotiate(telnet::kDont, option, out);
     return;
   }
-  if (theirs_[option] == Side::kOff) telnet::AppendNegotiation(telnet::kDo, option, out);
+  if (theirs_[option] == Side::kOff) Negotiate(telnet::kDo, option, out);
   theirs_[option] = Side::kOn;
 }
 
 void ComPortClient::TakeWont(std::uint8_t option, std::vector<std::uint8_t>& out) {
-  if (theirs_[option] == Side::kOn) telnet::AppendNegotiation(telnet::kDont, option, out);
+  if (theirs_[option] == Side::kOn) Negotiate(telnet::kDont, option, out);
   theirs_[option] = Side::kOff;
 }
 

@@ -95,6 +95,9 @@ class ComPortClient {
   void TakeWill(std::uint8_t option, std::vector<std::uint8_t>& out);
   void TakeWont(std::uint8_t option, std::vector<std::uint8_t>& out);
   void SendPortState(std::vector<std::uint8_t>& out);
+  // The negotiation written out, and whether we have written it on this connection.
+  void Negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& out);
+  bool Negotiated(std::uint8_t verb, std::uint8_t option) const;
   // The one place that tells the server what its port is to be set to.
   void Tell(PortChanges changes, std::vector<std::uint8_t>& out);
   void TakeSubnegotiation();
@@ -108,7 +111,8 @@ class ComPortClient {
   bool com_port_refused_ = false;
   bool spoke_telnet_ = false;
   bool echoed_ = false;
-  bool negotiated_otherwise_ = false;  // the server sent a negotiation we never send
+  bool negotiated_otherwise_ = false;  // the server sent a negotiation we have not sent
+  std::array<std::uint8_t, 256> sent_{};  // by option, a bit for each verb we sent it with
   rfc2217::Answers answers_;
   int speed_answers_owed_ = 0;
   // What the connections before this one told of their line state.

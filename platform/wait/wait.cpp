@@ -1,7 +1,10 @@
 #include "platform/wait/wait.h"
 
+#include <errno.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -24,7 +27,13 @@ timespec ToTimespec(Clock::duration duration) {
 }  // namespace
 
 Wait::Wait(Clock clock, std::function<void()> instruction_boundary)
-    : clock_(std::move(clock)), boundary_(std::move(instruction_boundary)) {}
+    : clock_(std::move(clock)),
+      boundary_(std::move(instruction_boundary)),
+      epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+
+Wait::~Wait() {
+  if (epoll_ >= 0) close(epoll_);
+}
 
 void Wait::Watch(Watched& item, Intake* intake) {
   const auto known = std::find_if(watched_.begin(), watched_.end(),
@@ -236,8 +245,11 @@ void Wait::Sleep(std::optional<Clock::time_point> wake) {
     timeout = ToTimespec(std::max(*wake - clock_.Now(), Clock::duration::zero()));
     timeout_pointer = &timeout;
   }
-  const int ready = ppoll(fds_.data(), fds_.size(), timeout_pointer, nullptr);
-  if (ready <= 0) return;  // time is up, or a signal came in: both are looked at by the caller
+  if (fds_.size() < kEpollFrom || !SleepInEpoll(timeout_pointer)) {
+    for (pollfd& polled : fds_) polled.revents = 0;
+    const int ready = ppoll(fds_.data(), fds_.size(), timeout_pointer, nullptr);
+    if (ready <= 0) return;  // time is up, or a signal came in: both are looked at by the caller
+  }
 
   const Clock::time_point woke = clock_.Now();
   if (fds_[kKeyEntry].revents != 0) ReadKeys(fds_[kKeyEntry].revents, woke);
@@ -249,6 +261,91 @@ void Wait::Sleep(std::optional<Clock::time_point> wake) {
       revents |= fds_[kFirstWatched + i].revents;
     if (revents != 0) Attend(watched_[entry], revents, woke);
   }
+}
+
+bool Wait::SleepInEpoll(const timespec* timeout) {
+  if (epoll_ < 0 || !Register()) return false;
+  ready_.resize(std::max<std::size_t>(wanted_.size(), 1));
+  const int ready =
+      epoll_pwait2(epoll_, ready_.data(), static_cast<int>(ready_.size()), timeout, nullptr);
+  for (Interest& interest : wanted_) interest.shown = 0;
+  for (int i = 0; i < ready; ++i) {
+    const auto found =
+        std::lower_bound(wanted_.begin(), wanted_.end(), Interest{ready_[i].data.fd, 0});
+    if (found != wanted_.end() && found->descriptor == ready_[i].data.fd) {
+      found->shown |= ready_[i].events;
+    }
+  }
+  // As poll() shows them: what each asked for, and an error or a hang-up whatever it asked.
+  for (pollfd& polled : fds_) {
+    polled.revents = 0;
+    if (polled.fd < 0 || ready <= 0) continue;
+    const auto found =
+        std::lower_bound(wanted_.begin(), wanted_.end(), Interest{polled.fd, 0});
+    const auto shown = static_cast<short>(found->shown);
+    polled.revents = static_cast<short>(shown & (polled.events | POLLERR | POLLHUP));
+  }
+  return true;
+}
+
+// A descriptor the set watches with the events wanted already is put in again all the same,
+// which the kernel refuses at the cost of a lookup: one closed since (a line reopened) has left
+// the set by itself, and the descriptor of that number now is another file, to be watched anew.
+bool Wait::Register() {
+  wanted_.clear();
+  for (const pollfd& polled : fds_) {
+    if (polled.fd >= 0) wanted_.push_back({polled.fd, static_cast<std::uint16_t>(polled.events)});
+  }
+  std::sort(wanted_.begin(), wanted_.end());
+  // One descriptor asked for by two things (a line, and a wait for it to be ready) is watched
+  // for what either asks.
+  std::size_t kept = 0;
+  for (const Interest& interest : wanted_) {
+    if (kept > 0 && wanted_[kept - 1].descriptor == interest.descriptor) {
+      wanted_[kept - 1].events |= interest.events;
+    } else {
+      wanted_[kept++] = interest;
+    }
+  }
+  wanted_.resize(kept);
+
+  const auto control = [this](int operation, const Interest& interest) {
+    epoll_event event{};
+    event.events = interest.events;
+    event.data.fd = interest.descriptor;
+    return epoll_ctl(epoll_, operation, interest.descriptor, &event) == 0 ? 0 : errno;
+  };
+  const auto put = [&](const Interest& interest, bool known) {
+    const int error = control(known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, interest);
+    if (error == 0) return true;
+    if (known && error == ENOENT) return control(EPOLL_CTL_ADD, interest) == 0;
+    if (!known && error == EEXIST) return control(EPOLL_CTL_MOD, interest) == 0;
+    return false;
+  };
+  bool all_in = true;
+  auto registered = registered_.begin();
+  for (const Interest& interest : wanted_) {
+    for (; registered != registered_.end() && registered->descriptor < interest.descriptor;
+         ++registered) {
+      control(EPOLL_CTL_DEL, *registered);  // closed already, or watched no more
+    }
+    const bool known = registered != registered_.end() &&
+                       registered->descriptor == interest.descriptor;
+    if (known && registered->events == interest.events) {
+      const int error = control(EPOLL_CTL_ADD, interest);
+      all_in = all_in && (error == 0 || error == EEXIST);
+    } else {
+      all_in = all_in && put(interest, known);
+    }
+    if (known) ++registered;
+  }
+  for (; registered != registered_.end(); ++registered) control(EPOLL_CTL_DEL, *registered);
+  registered_ = wanted_;
+  if (all_in) return true;
+  // Watched by ppoll() this time; the set is made again from nothing at the next sleep.
+  for (const Interest& interest : registered_) control(EPOLL_CTL_DEL, interest);
+  registered_.clear();
+  return false;
 }
 
 void Wait::CollectPolled() {

@@ -1,7 +1,10 @@
 #pragma once
-// The machine's one wait: the only place the process ever sleeps. One ppoll() over the
+// The machine's one wait: the only place the process ever sleeps. One sleep over the
 // terminal's keys and everything watched (the lines, and the signal pipe where whoever booted the
-// machine watches it), to an absolute deadline. While it waits the world goes on: whatever
+// machine watches it), to an absolute deadline: a ppoll() over a few descriptors, and over many
+// (a line check's ptys) an epoll set that keeps what it watches from one sleep to the next, since
+// a poll() asks every tty whether it has input on every sleep, and over hundreds of them that
+// costs more than the bytes they carry. While it waits the world goes on: whatever
 // shows an event or reaches its wake time is attended at once (a COM port's line is serviced and
 // its UART takes what arrived), and the instruction boundary runs between wake-ups, where the PC
 // delivers its pending interrupt, so the program's interrupt routine runs during its own waits
@@ -15,8 +18,10 @@
 // signals always wake the wait at once.
 
 #include <poll.h>
+#include <sys/epoll.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,11 +38,16 @@ class Wait {
  public:
   enum class Until { kDeadline, kKeyOrDeadline };
   enum class Woke { kDeadline, kKey, kEndAsked, kDone };
+  // The fewest descriptors a sleep watches in the epoll set. Below, a ppoll() costs less: the
+  // set is checked for each of its descriptors at every sleep, since one closed since (a line
+  // reopened) leaves it by itself and another file may have its number now.
+  static constexpr std::size_t kEpollFrom = 16;
 
   // Every time of the wait is read from `clock`. `instruction_boundary` runs on entry to every
   // wait and key test and after every wake-up; empty where there is no machine to run. Nothing
   // of the process is shared: a thread may have a wait of its own.
   explicit Wait(Clock clock = {}, std::function<void()> instruction_boundary = {});
+  ~Wait();
   Wait(const Wait&) = delete;
   Wait& operator=(const Wait&) = delete;
 
@@ -112,6 +122,11 @@ class Wait {
   void AttendDue(Clock::time_point due_by, Clock::time_point now);
   Woke CatchUp(Clock::time_point deadline, Clock::time_point now);
   Woke EndEarly(Woke woke, Clock::time_point now);
+  // Sleeps on fds_ in the epoll set, its revents set as poll() sets them; false where one of
+  // them cannot go into the set (a regular file, a closed descriptor), and nothing was slept.
+  bool SleepInEpoll(const timespec* timeout);
+  // The epoll set made to watch what fds_ asks for, and nothing else.
+  bool Register();
 
   Clock clock_;
   std::function<void()> boundary_;
@@ -122,6 +137,17 @@ class Wait {
 
   std::vector<pollfd> fds_;          // rebuilt before every sleep: lines close and reopen
   std::vector<std::size_t> polled_;  // the entries fds_ holds after the keys
+  // What the epoll set watches, by descriptor, and what this sleep wants of it, both sorted.
+  struct Interest {
+    int descriptor;
+    std::uint32_t events;
+    std::uint32_t shown = 0;
+    auto operator<=>(const Interest&) const = default;
+  };
+  int epoll_ = -1;  // -1: none could be made, and every sleep is a ppoll()
+  std::vector<Interest> registered_;
+  std::vector<Interest> wanted_;
+  std::vector<epoll_event> ready_;
   std::deque<std::uint8_t> keys_;
   std::vector<std::uint8_t> decoded_;  // reused buffer between the key source and keys_
   // Where the last delay ended on its grid (nullopt: none, or it was cut short), and what ran

@@ -193,6 +193,41 @@ TEST(CheckOptions, ARefusedLengthIsToldItsFormAndItsLimits) {
   EXPECT_EQ(longest_in_seconds->passes, 1'000'000'000'000u);
 }
 
+// The threads are a whole number from 1 to kMostThreads; the sentence gives the range whatever
+// was wrong with the value, and a second --threads is refused rather than one of them taken.
+TEST(CheckOptions, TheThreadsAreAWholeNumberInTheirRangeGivenOnce) {
+  const std::string range = "option --threads needs a whole number of threads from 1 to " +
+                            std::to_string(kMostThreads);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string sentence;
+  } refused[] = {
+      {{"--threads=0"}, range + ", not 0."},
+      {{"--threads=" + std::to_string(kMostThreads + 1)},
+       range + ", not " + std::to_string(kMostThreads + 1) + "."},
+      {{"--threads=99999999999999999999999"}, range + ", not 99999999999999999999999."},
+      {{"--threads=-4"}, range + ", not -4."},
+      {{"--threads=four"}, range + ", not four."},
+      {{"--threads=2.5"}, range + ", not 2.5."},
+      {{"--threads=4x"}, range + ", not 4x."},
+      {{"--threads="}, range + "."},
+      {{"--threads=2", "--threads=2"}, "give --threads once."},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("none");
+    const auto options = Parse(arguments);
+    ASSERT_FALSE(options) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.Why(), c.sentence);
+  }
+  EXPECT_FALSE(Parse({"none"})->threads) << "the run's own choice";
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{7}, kMostThreads}) {
+    const auto options = Parse({"--threads=" + std::to_string(threads), "none"});
+    ASSERT_TRUE(options) << options.Why();
+    EXPECT_EQ(options->threads, threads);
+  }
+}
+
 // One pty by its node, by a link in a directory of the test's own, and by a path spelled
 // otherwise; a second pty is another device.
 TEST(CheckOptions, TwoNamesOfOneDeviceAreRefusedNamingBoth) {

@@ -35,13 +35,18 @@ std::optional<int> StatusPass(const ScreenCapture& screen) {
   return std::stoi(text.substr(text.find("pass ") + 5));
 }
 
-TEST(CheckOnATerminal, TheStatusLineIsKeptUpToDateAndCtrlCEndsWithTheReport) {
+// The two lines on the calling thread, and each on a thread of its own: the status line comes
+// from the snapshot of both at one pass either way.
+class CheckOnATerminalThreads : public testing::TestWithParam<const char*> {};
+
+TEST_P(CheckOnATerminalThreads, TheStatusLineIsKeptUpToDateAndCtrlCEndsWithTheReport) {
   const testing_support::TempDir directory;
   const std::filesystem::path report = directory.Path() / "report";
   const std::filesystem::path done = directory.Path() / "done";
   // The shell outlives the Ctrl-C that goes to the whole foreground group, to record the end.
   TmuxSession terminal("trap : INT; " + ShellQuote(testing_support::ProstokatBinary()) +
-                       " --check --passes=0 loopback none > " + report.string() +
+                       " --check --passes=0 " + GetParam() + " loopback none > " +
+                       report.string() +
                        "; echo status=$? > " + done.string() + "; sleep 30");
 
   std::optional<int> first_pass;
@@ -76,6 +81,13 @@ TEST(CheckOnATerminal, TheStatusLineIsKeptUpToDateAndCtrlCEndsWithTheReport) {
       terminal.WaitFor([](const ScreenCapture& screen) { return !screen.Contains("pass "); }, 10s))
       << "the status line stays: " << terminal.Capture().Dump();
 }
+
+INSTANTIATE_TEST_SUITE_P(CheckOnATerminal, CheckOnATerminalThreads,
+                         testing::Values("--threads=1", "--threads=2"),
+                         [](const auto& test) {
+                           return std::string(test.param) == "--threads=1" ? "OneThread"
+                                                                            : "TwoThreads";
+                         });
 
 // Twenty-five lines at 80 columns, the two Short ones named last: they show all the same.
 TEST(CheckOnATerminal, TheFailingLinesShowFirstWhereNotAllLinesFit) {

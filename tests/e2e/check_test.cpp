@@ -348,6 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "option --com1= is given twice"},
                     BadInput{"NegativePasses", {"--passes=-1", "loopback"}, "--passes"},
                     BadInput{"SecondsNotANumber", {"--seconds=abc", "loopback"}, "--seconds"},
+                    BadInput{"NoThreads", {"--threads=0", "loopback"}, "--threads"},
+                    BadInput{"TooManyThreads", {"--threads=1025", "loopback"}, "not 1025"},
+                    BadInput{"ThreadsNotANumber", {"--threads=all", "loopback"}, "not all"},
                     BadInput{"NoLine", {"--passes=5"}, "needs a line"},
                     BadInput{"MissingDevice", {"loopback", "/nonexistent"}, "/nonexistent"},
                     // Standard input is /dev/null here, as in a CI job: that makes it no terminal of ours.

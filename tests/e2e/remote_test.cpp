@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -199,7 +200,9 @@ TEST_P(RemoteLine, DeviceTheServerCannotOpenIsRefusedAtStart) {
   ExpectRefused(server.Name(0), "answered \"Device open failure: ");
 }
 
-// The line check opens the same lines: an echoing far end behind ser2net passes every time.
+// The line check opens the same lines: an echoing far end behind ser2net passes every pass it is
+// scheduled in time for, and a pass whose answer a loaded machine held past its 10 ms is Short
+// and told as slow, never anything else.
 TEST_P(RemoteLine, LineCheckPassesOverIt) {
   FarEnd far_end(FarEnd::Mode::kEcho);
   const auto accepter = GetParam() == Com1::kRfc2217
@@ -208,9 +211,19 @@ TEST_P(RemoteLine, LineCheckPassesOverIt) {
   const testing_support::Ser2netServer server({{accepter, far_end.DevicePath()}});
   const auto run = testing_support::RunProstokatDirectly({"--check", "--passes=50", server.Name(0)},
                                                          Stdio::kPipes);
-  EXPECT_EQ(run.exit_status, 0) << run.standard_output << run.standard_error;
-  EXPECT_NE(run.standard_output.find("Sending 50, Short 0, Failure 0"), std::string::npos)
-      << run.standard_output;
+  std::smatch passes;
+  const std::regex counts("passes      50: Sending (\\d+), Short (\\d+), Failure 0\n");
+  ASSERT_TRUE(std::regex_search(run.standard_output, passes, counts)) << run.standard_output;
+  const int sending = std::stoi(passes[1]);
+  const int late = std::stoi(passes[2]);
+  EXPECT_EQ(sending + late, 50) << run.standard_output;
+  EXPECT_GE(sending, 1) << run.standard_output;
+  EXPECT_EQ(run.exit_status, late == 0 ? 0 : 1) << run.standard_output << run.standard_error;
+  if (late > 0) {
+    EXPECT_NE(run.standard_output.find("Slow, not short: " + std::to_string(late) + " Short pass"),
+              std::string::npos)
+        << run.standard_output;
+  }
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

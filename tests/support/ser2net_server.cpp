@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +91,11 @@ Ser2netServer::Ser2netServer(std::vector<Ser2netConnection> connections, std::st
       directory_(MakeDirectory()) {
   for (int attempt = 0; attempt < kLaunchAttempts; ++attempt) {
     ports_.clear();
-    for (std::size_t i = 0; i < connections_.size(); ++i) ports_.push_back(FreeTcpPort());
+    // A port freed again is often the next one handed out: each connection gets one of its own.
+    while (ports_.size() < connections_.size()) {
+      const int port = FreeTcpPort();
+      if (std::find(ports_.begin(), ports_.end(), port) == ports_.end()) ports_.push_back(port);
+    }
     WriteConfiguration();
     if (Launch()) return;
     Stop();

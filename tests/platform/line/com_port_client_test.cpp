@@ -25,6 +25,9 @@ using line_test::ToHex;
 constexpr const char* kSer2netOpening =
     "ff fb 03 ff fd 03 ff fb 01 ff fe 01 ff fd 00 ff fb 00 ff fd 2c";
 constexpr const char* kOurOffers = "ff fb 00 ff fd 00 ff fb 03 ff fd 03 ff fb 2c";
+// And the refusal we answer our own COM-PORT-OPTION offer with, as a looped line sends it back.
+constexpr const char* kOurOffersAndOurAnswer =
+    "ff fb 00 ff fd 00 ff fb 03 ff fd 03 ff fb 2c ff fe 2c";
 // SET-MODEMSTATE-MASK for every bit (0xFF doubled) and SET-LINESTATE-MASK for the errors and
 // the break, ahead of every port state.
 const std::string kMasks = "ff fa 2c 0b ff ff ff f0 ff fa 2c 0a 1e ff f0 ";
@@ -164,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TelnetHeardCase{"Pyserial", "ff fb 01 ff fb 03 ff fd 00 ff fb 2c", true, false},
                     TelnetHeardCase{"PlainData", "55 55 0d 0a", false, false},
                     TelnetHeardCase{"Nothing", "", false, false},
-                    TelnetHeardCase{"OurOffersLoopedBack", kOurOffers, false, true}),
+                    TelnetHeardCase{"OurOffersLoopedBack", kOurOffers, false, true},
+                    TelnetHeardCase{"OurOffersAndOurAnswerLoopedBack",
+                                    kOurOffersAndOurAnswer, false, true}),
     [](const testing::TestParamInfo<TelnetHeardCase>& param) {
       return std::string(param.param.name);
     });

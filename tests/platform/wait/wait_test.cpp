@@ -299,6 +299,120 @@ TEST(Wait, AThingWithTwoDescriptorsIsAttendedWhenEitherShowsAnEvent) {
   EXPECT_EQ(attempts.AttendedWith().front(), POLLIN);
 }
 
+// Quiet pipes watched beside what a test watches, enough for the wait to sleep in its epoll set.
+class QuietPipes {
+ public:
+  explicit QuietPipes(Wait& wait) : wait_(wait) {
+    for (std::size_t i = 0; i < Wait::kEpollFrom; ++i) {
+      pipes_.push_back(std::make_unique<Pipe>());
+      wait.Watch(*pipes_.back());
+    }
+  }
+  ~QuietPipes() {
+    for (const auto& watched : pipes_) wait_.Unwatch(*watched);
+  }
+
+ private:
+  struct Pipe final : Watched {
+    Pipe() { EXPECT_EQ(pipe(ends.data()), 0); }
+    ~Pipe() override {
+      close(ends[0]);
+      close(ends[1]);
+    }
+    int WaitDescriptor() const override { return ends[0]; }
+    short WaitEvents() const override { return POLLIN; }
+    std::optional<Clock::time_point> NextWakeTime() const override { return std::nullopt; }
+    void Attend(short, Clock::time_point) override { ADD_FAILURE() << "a quiet pipe woke"; }
+    std::array<int, 2> ends{};
+  };
+  Wait& wait_;
+  std::vector<std::unique_ptr<Pipe>> pipes_;
+};
+
+// What the wait watches stays in its epoll set from one sleep to the next. A pipe watched,
+// closed, and its number taken by a new pipe at once (as a line reopened takes its old number):
+// the new one is watched, not the one gone.
+TEST(Wait, ADescriptorClosedAndItsNumberTakenAgainIsWatchedAnew) {
+  Wait wait;
+  const QuietPipes crowd(wait);
+  std::array<int, 2> first{};
+  ASSERT_EQ(pipe(first.data()), 0);
+  EXPECT_FALSE(wait.UntilReady(first[0], POLLIN, 5ms)) << "in the set, and quiet";
+  const int number = first[0];
+  close(first[0]);
+  close(first[1]);
+  std::array<int, 2> second{};
+  ASSERT_EQ(pipe(second.data()), 0);
+  ASSERT_EQ(second[0], number) << "the lowest free number again";
+  std::thread writer([&second] {
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(write(second[1], "x", 1), 1);
+  });
+  EXPECT_TRUE(wait.UntilReady(second[0], POLLIN, kPatience));
+  writer.join();
+  close(second[0]);
+  close(second[1]);
+}
+
+// A regular file cannot go into an epoll set; poll() shows it ready at once, and so does the
+// wait. Watched beside it, a pipe still wakes the wait once the file is watched no more.
+TEST(Wait, ARegularFileIsReadyAtOnceAsPollShowsIt) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::array<int, 2> ends{};
+  ASSERT_EQ(pipe(ends.data()), 0);
+  ProbedLine plug(std::make_unique<line::LoopbackPlug>());
+  Wait wait;
+  const QuietPipes crowd(wait);
+  wait.Watch(plug, &plug);
+  EXPECT_TRUE(wait.UntilReady(fileno(file), POLLIN, kPatience));
+  std::thread writer([&ends] {
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(write(ends[1], "x", 1), 1);
+  });
+  plug.Line().Send(0x55);
+  EXPECT_TRUE(wait.UntilReady(ends[0], POLLIN, kPatience));
+  writer.join();
+  EXPECT_EQ(plug.Received(), "\x55") << "the plug's byte came back meanwhile";
+  std::fclose(file);
+  close(ends[0]);
+  close(ends[1]);
+}
+
+// One descriptor asked for by two things at once, for input and for room: each is attended for
+// what it asked, as poll() would show it.
+TEST(Wait, OneDescriptorWatchedByTwoThingsShowsEachWhatItAsked) {
+  FarEnd far_end(FarEnd::Mode::kSilent);
+  auto line = line::HostSerialLine::Open(far_end.DevicePath());
+  ASSERT_TRUE(line) << line.Why();
+  const int descriptor = line.Value()->WaitDescriptor();
+  ASSERT_GE(descriptor, 0);
+  struct Asker final : Watched {
+    Asker(int watched, short asked) : descriptor(watched), events(asked) {}
+    int WaitDescriptor() const override { return descriptor; }
+    short WaitEvents() const override { return events; }
+    std::optional<Clock::time_point> NextWakeTime() const override { return std::nullopt; }
+    void Attend(short revents, Clock::time_point) override { shown |= revents; }
+    int descriptor;
+    short events;
+    short shown = 0;
+  };
+  Asker input(descriptor, POLLIN);
+  Asker room(descriptor, POLLOUT);
+  Wait wait;
+  const QuietPipes crowd(wait);
+  wait.Watch(input);
+  wait.Watch(room);
+  EXPECT_EQ(wait.WaitFor([&] { return room.shown != 0; }, Clock::now() + kPatience),
+            Wait::Woke::kDone);
+  EXPECT_EQ(room.shown, POLLOUT);
+  EXPECT_EQ(input.shown, 0) << "nothing came in";
+  far_end.Send("a");
+  EXPECT_EQ(wait.WaitFor([&] { return input.shown != 0; }, Clock::now() + kPatience),
+            Wait::Woke::kDone);
+  EXPECT_EQ(input.shown, POLLIN);
+}
+
 // A request to end reaches its handler once, and the wait under way returns for it.
 TEST(Wait, ARequestToEndEndsTheWaitOnceAndTellsTheHandler) {
   Wait wait;
