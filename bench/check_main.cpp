@@ -19,6 +19,7 @@
 #include "bench/check_runs.h"
 #include "bench/lab_report.h"
 #include "bench/lab_runs.h"
+#include "bench/qualify_runs.h"
 #include "bench/report_table.h"
 #include "bench/settings.h"
 
@@ -37,7 +38,7 @@ constexpr const char* kUsage =
     "                             [--no-lab] [--no-remote] [--far-end-threads N]\n"
     "                             [--loop-lines-per-thread N] [--check-threads N]\n"
     "                             [--start-timeout S]\n"
-    "                             [--refusals-only]\n"
+    "                             [--refusals-only] [--qualify-only]\n"
     "  --passes N      periods measured per steady window (default 1500)\n"
     "  --lines N       echoing ptys probed at once in the many-line run (default 32)\n"
     "  --starts N      starts timed to the first probe (default 10)\n"
@@ -57,12 +58,16 @@ constexpr const char* kUsage =
     "  --check-threads N         the check's --threads=N in the lab runs (default: its own\n"
     "                            choice)\n"
     "  --start-timeout S         seconds a lab run's check has to probe every line (default 120)\n"
-    "  --refusals-only           only the refusals of 250 to 10000 absent names\n";
+    "  --refusals-only           only the refusals of 250 to 10000 absent names\n"
+    "  --qualify-only            only the qualification: the rate measured on the plug at\n"
+    "                            9600, 115200 and 1000000, the stream's throughput there, and\n"
+    "                            the CPU of a stream on an echoing pty at 115200 and 1000000\n";
 
 struct CheckSettings {
   bench::Settings common;
   std::size_t lines = 32;
   bool small_runs = true;  // the 1-line and many-line runs, the starts and the round trips
+  bool qualify = true;     // the qualification's rate and stream
   // A start that must not grow with the square of the names it is given (the lab runs time
   // the starts of many lines).
   std::vector<std::size_t> refused_names = {250, 500, 1000, 2000, 10000};
@@ -113,12 +118,18 @@ CheckSettings ParseSettings(int argc, char** argv) {
     } else if (option == "--refusals-only") {
       settings.small_runs = false;
       settings.lab = false;
+      settings.qualify = false;
     } else if (option == "--lab-lines") {
       settings.lab_settings.line_counts = LineCounts(ValueOf(option, i, argc, argv));
       lab_lines_given = true;
     } else if (option == "--lab-only") {
       settings.small_runs = false;
       settings.refusals = false;
+      settings.qualify = false;
+    } else if (option == "--qualify-only") {
+      settings.small_runs = false;
+      settings.refusals = false;
+      settings.lab = false;
     } else if (option == "--no-lab") {
       settings.lab = false;
     } else if (option == "--no-remote") {
@@ -234,6 +245,50 @@ bench::ReportTable MakeTable(const CheckSettings& settings, const bench::CheckPa
   return table;
 }
 
+constexpr double kRateErrorTargetPpm = 100;
+constexpr double kThroughputTarget = 0.99;  // of what the line carries
+constexpr double kStreamSeconds = 3;
+
+// The qualification: the rate measured on the plug, the stream's throughput there, and the
+// processor time of a stream on an echoing pty.
+void AddQualification(const CheckSettings& settings, bench::ReportTable& table) {
+  for (const double speed : {9600.0, 115200.0, 1000000.0}) {
+    const std::string name = "rate measured, loopback plug at " + bench::Format("%.0f", speed);
+    const auto ppm = bench::RateErrorPpm(settings.common, speed);
+    if (!ppm) {
+      table.Add(name, "not measured", bench::Format("within %.0f ppm", kRateErrorTargetPpm), false);
+      continue;
+    }
+    table.Add(name, bench::Format("%+.1f ppm off", *ppm),
+              bench::Format("within %.0f ppm", kRateErrorTargetPpm),
+              std::abs(*ppm) <= kRateErrorTargetPpm);
+  }
+  for (const double speed : {115200.0, 1000000.0}) {
+    // 8N1: eight data bits of every ten on the wire.
+    const double capacity = speed * 8 / 10;
+    const bench::StreamRun plug =
+        bench::RunStream(settings.common, "loopback", speed, kStreamSeconds);
+    const std::string name =
+        "stream throughput, loopback plug at " + bench::Format("%.0f", speed) + " 8N1";
+    if (!plug.throughput_bps) {
+      table.Add(name, "not measured, " + plug.ending, "", false);
+    } else {
+      table.Add(name,
+                bench::Format("%.1f bit/s of data = %.4f × capacity", *plug.throughput_bps,
+                              *plug.throughput_bps / capacity),
+                bench::Format("≥ %.2f × capacity", kThroughputTarget),
+                *plug.throughput_bps >= kThroughputTarget * capacity);
+    }
+    const bench::StreamRun pty =
+        bench::RunStreamOnEchoingPty(settings.common, speed, kStreamSeconds);
+    table.Add("CPU of a stream, echoing pty at " + bench::Format("%.0f", speed) + " 8N1",
+              bench::Format("%.2f %% of one core", pty.cpu_percent) + " (" +
+                  (pty.throughput_bps ? bench::Format("%.0f bit/s of data", *pty.throughput_bps)
+                                      : std::string("no throughput")) +
+                  ", " + pty.ending + ")");
+  }
+}
+
 constexpr std::size_t kRefusedTargetNames = 2000;
 constexpr double kRefusedTargetMs = 1000;
 
@@ -329,6 +384,10 @@ int main(int argc, char** argv) {
       Progress("round trips");
       const bench::RoundTrips trips = bench::MeasureRoundTrips(settings.common);
       table = MakeTable(settings, one, many, starts, trips);
+    }
+    if (settings.qualify) {
+      Progress("the qualification's rate and stream");
+      AddQualification(settings, table);
     }
     if (settings.refusals) {
       Progress("refusals of many absent names");

@@ -26,13 +26,21 @@ std::optional<std::uint64_t> WholeNumber(std::string_view text) {
   return value;
 }
 
-// Plain decimal seconds ("5", "0.5"), rounded up to whole passes.
-std::optional<std::uint64_t> PassesInSeconds(std::string_view text) {
+// Plain decimal seconds ("5", "0.5").
+std::optional<double> Seconds(std::string_view text) {
   if (text.empty() || !(text.front() >= '0' && text.front() <= '9')) return std::nullopt;
   double seconds = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return seconds;
+}
+
+// Plain decimal seconds, rounded up to whole passes.
+std::optional<std::uint64_t> PassesInSeconds(std::string_view text) {
+  const auto given = Seconds(text);
+  if (!given) return std::nullopt;
+  const double seconds = *given;
   // Less than a microsecond off a whole pass is that pass: 0.07 s is 7 passes, not 8.
   const double passes = std::ceil(seconds * kPassesPerSecond - 1e-4);
   if (!(passes >= 1) || passes > static_cast<double>(kMostPasses)) return std::nullopt;
@@ -103,6 +111,8 @@ class Parser {
                         options_.junit);
     } else if (word.starts_with("--html=")) {
       return ReportFile("--html", word.substr(std::string_view("--html=").size()), options_.html);
+    } else if (qualify::QualifyOptionReader::Owns(word)) {
+      if (auto refusal = qualify_.Take(word)) return platform::Refuse(std::move(*refusal));
     } else if (word.starts_with("--threads=")) {
       return Threads(word.substr(std::string_view("--threads=").size()));
     } else if (const LengthOption* option = LengthOptionOf(word, value)) {
@@ -111,6 +121,10 @@ class Parser {
         return platform::Refuse("option " + std::string(option->name) + " needs " +
                                 std::string(option->needs) +
                                 (value.empty() ? "" : ", not " + std::string(value)) + ".");
+      }
+      if (option->passes == PassesInSeconds) {
+        options_.stream_length = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(*Seconds(value)));
       }
       return Length(*passes);
     } else {
@@ -143,6 +157,8 @@ class Parser {
   }
 
   platform::Result<CheckOptions> Finish() {
+    if (auto refusal = qualify_.Finish()) return platform::Refuse(std::move(*refusal));
+    options_.qualify = qualify_.Options();
     if (options_.lines.empty()) {
       return platform::Refuse("--check needs a line to check: a device path, loopback or none",
                               platform::Hint::kHelp);
@@ -201,6 +217,7 @@ class Parser {
   }
 
   CheckOptions options_;
+  qualify::QualifyOptionReader qualify_;
   std::unordered_set<std::string> names_;
   line::DeviceNames devices_;
   std::vector<std::size_t> device_lines_;  // where in options_.lines each of devices_ stands

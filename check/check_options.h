@@ -3,7 +3,10 @@
 // taking out --check and the --comN= lines:
 //
 //   prostokat --check [--passes=N|--seconds=S] [--threads=N] [--json] [--every=S]
-//                     [--junit=FILE] [--html=FILE] [--comN=LINE...] [LINE...]
+//                     [--junit=FILE] [--html=FILE] [--speed=BAUD] [--format=DPS] [--test=LIST]
+//                     [--pattern=NAME] [--expect-wiring=MAP] [--comN=LINE...] [LINE...]
+//
+// What each line is qualified by, and at which speed and framing, is check::qualify's to read.
 //
 // Every line is named once, and no two names lead to one device; the --comN= lines come first,
 // in port order, then the others in the order given.
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "check/probe_timing.h"
+#include "check/qualify/qualify_options.h"
+#include "check/qualify/stream.h"
 #include "platform/dos/start/command_line.h"
 #include "platform/result.h"
 
@@ -46,6 +51,10 @@ struct CheckOptions {
   // Where the report files go when the run ends; empty: not asked for.
   std::string junit;
   std::string html;  // written at every interval besides
+  // The speed and framing every line is set to, and the tests each goes through.
+  qualify::QualifyOptions qualify;
+  // How long the stream runs: --seconds where given, as the probe's length is.
+  std::chrono::nanoseconds stream_length = qualify::kDefaultStreamLength;
 };
 
 // `arguments` holds the check's own words; `com` the platform's --comN= choices, of which only

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "check/json_report.h"
-#include "check/line_prober.h"
+#include "check/line_qualifier.h"
 #include "check/outcome.h"
 #include "check/report_files.h"
 #include "check/run_summary_of.h"
@@ -95,7 +95,8 @@ std::vector<std::unique_ptr<LineWork>> CheckRun::WorksFor(std::size_t first, std
   std::vector<std::unique_ptr<LineWork>> works;
   works.reserve(count);
   for (std::size_t i = first; i < first + count; ++i) {
-    works.push_back(std::make_unique<LineProber>(*lines_[i], records_[i], wait));
+    works.push_back(std::make_unique<LineQualifier>(*lines_[i], options_.lines[i].choice,
+                                                    records_[i], options_, wait));
   }
   return works;
 }
@@ -105,7 +106,9 @@ bool CheckRun::RunHere() {
   LineShare share(0, 0, WorksFor(0, lines_.size(), wait_), wait_);
   std::optional<StatusLineKeeper> keeper;
   if (status_ != nullptr) keeper.emplace(status_, options_.passes, NamesOf(records_));
-  const PassGrid grid{.first_slot = wait_.Now(), .passes = options_.passes};
+  const PassGrid grid{.first_slot = wait_.Now(),
+                      .passes = options_.passes,
+                      .probe = options_.qualify.tests.Has(qualify::LineTest::kProbe)};
   const bool whole = share.Run(grid, board, [&] {
     Keep(board, keeper);
     if (intervals_ && intervals_->Failure()) board.AskEnd();
@@ -164,7 +167,9 @@ platform::Result<bool> CheckRun::RunThreads() {
 // Every thread on the same grid, from the moment the last share is ready. Those that started
 // before one could not are ended again.
 platform::Status CheckRun::StartWorkers(PassBoard& board) {
-  const PassGrid grid{.first_slot = wait_.Now(), .passes = options_.passes};
+  const PassGrid grid{.first_slot = wait_.Now(),
+                      .passes = options_.passes,
+                      .probe = options_.qualify.tests.Has(qualify::LineTest::kProbe)};
   for (const auto& worker : workers_) {
     try {
       worker->thread = std::thread([this, &worker = *worker, &board, grid] {

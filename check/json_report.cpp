@@ -51,6 +51,15 @@ std::string FaultsValue(const std::vector<line::LineFault>& faults) {
   return array + "]";
 }
 
+std::string FailuresValue(const std::vector<std::string>& failures) {
+  std::string array = "[";
+  for (const std::string& failure : failures) {
+    if (array.size() > 1) array += ",";
+    array += JsonString(failure);
+  }
+  return array + "]";
+}
+
 std::string Field(const char* name, const std::string& value) {
   return std::string(",\"") + name + "\":" + value;
 }
@@ -77,6 +86,8 @@ std::string LineObject(const LineRecord& record, bool interrupted) {
   object += Field("explanation", why ? JsonString(*why) : Null());
   const auto note = ModemManagerNote(record);
   object += Field("note", note ? JsonString(*note) : Null());
+  object += qualify::QualifyJsonFields(record.qualify);
+  object += Field("failures", FailuresValue(record.failures));
   return object + "}\n";
 }
 

@@ -20,6 +20,11 @@
 //                    "asked_speed" and "server_speed"; [] for none
 //   explanation      the sentence the text report gives as "why", or null
 //   note             the sentence the text report gives as "note", or null
+//   rate, stream, wiring, break   each test asked for beyond the probe, or null with
+//                    "<name>_why" beside it (qualify::QualifyJsonFields)
+//   line_errors      the change of the line's error counts over the run, or null with
+//                    "line_errors_why"
+//   failures         a sentence for each way the tests fail the line; [] for none
 
 #include <span>
 #include <string>

@@ -7,13 +7,15 @@
 
 namespace check {
 
-LineProber::LineProber(line::Line& line, LineRecord& record, waiting::Wait& wait)
+LineProber::LineProber(line::Line& line, LineRecord& record, waiting::Wait& wait,
+                       const line::LineSettings& settings)
     : line_(line),
       wait_(wait),
       clock_(wait.TheClock()),
       record_(record),
-      pace_(line::CharacterTime(line::LineSettings{}), kPaceBank) {
-  line_.Apply({.settings = {}, .modem_control = line::ModemControl{.dtr = true, .rts = true}});
+      pace_(line::CharacterTime(settings), kPaceBank) {
+  line_.Apply(
+      {.settings = settings, .modem_control = line::ModemControl{.dtr = true, .rts = true}});
   wait_.Watch(line_, this);
   record_.interval.line_errors = line_.ReadLineErrors();
 }

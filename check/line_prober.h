@@ -4,10 +4,10 @@
 // from the line until the pass's end counts for it; at the end the screen program's own
 // judgement gives the verdict. Every byte that comes back is timed against the probe it answers.
 //
-// A line is taken no faster than it could carry bytes at its 9600 8N1, as the screen program's
-// UART takes its own: a far end that floods (a network far faster than any serial line) leaves
-// the rest in the line, so it costs what a busy serial line costs and no other line of the run
-// loses its pace. The machine's wait watches the line, and the prober is what takes the line's
+// A line is taken no faster than it could carry bytes at its speed and framing, as the screen
+// program's UART takes its own: a far end that floods (a network far faster than any serial line)
+// leaves the rest in the line, so it costs what a busy serial line costs and no other line of the
+// run loses its pace. The machine's wait watches the line, and the prober is what takes the line's
 // input there: while its pace allows nothing the wait leaves the line's input unwatched, and
 // wakes for it once a few bytes' time has passed.
 
@@ -26,10 +26,12 @@ namespace check {
 
 class LineProber final : public LineWork, public waiting::Intake {
  public:
-  // Sets the line as the screen program's driver sets its port: 9600 8N1, DTR and RTS up, and
-  // has `wait` watch it, with the prober taking its input, for as long as the prober lives.
-  // Every time is read from the wait's clock.
-  LineProber(line::Line& line, LineRecord& record, waiting::Wait& wait);
+  // Sets the line as the screen program's driver sets its port, DTR and RTS up, at `settings`
+  // (the screen program's 9600 8N1 unless the check was asked for others), and has `wait`
+  // watch it, with the prober taking its input, for as long as the prober lives. Every time is
+  // read from the wait's clock.
+  LineProber(line::Line& line, LineRecord& record, waiting::Wait& wait,
+             const line::LineSettings& settings = {});
   ~LineProber() override;
   LineProber(const LineProber&) = delete;
   LineProber& operator=(const LineProber&) = delete;

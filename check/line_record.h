@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/qualify/qualify_report.h"
 #include "check/round_trips.h"
 #include "check/verdict_timeline.h"
 #include "platform/line/device_list.h"
@@ -84,6 +85,11 @@ struct LineRecord {
     round_trips.Add(round_trip);
     if (interval.round_trips) interval.round_trips->Add(round_trip);
   }
+  // Whether the probe was among the tests asked: without it the line makes no passes.
+  bool probed = true;
+  // The tests beyond the probe, and the line's error counts over the run.
+  qualify::QualifyRecord qualify;
+  std::vector<std::string> failures;  // a sentence for each way they fail the line
 };
 
 }  // namespace check

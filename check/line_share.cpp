@@ -1,5 +1,6 @@
 #include "check/line_share.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "check/probe_timing.h"
@@ -23,7 +24,7 @@ bool LineShare::Run(const PassGrid& grid, PassBoard& board,
   bool whole = true;
   std::uint64_t passes = 0;
   waiting::TimePoint slot = grid.first_slot;
-  while (grid.passes == 0 || passes < grid.passes) {
+  while (grid.probe && (grid.passes == 0 || passes < grid.passes)) {
     const waiting::TimePoint start = wait_.Now();
     if (start - slot > kLateStart) slot = start;
     for (const auto& work : works_) work->StartPass();
@@ -45,8 +46,20 @@ bool LineShare::Run(const PassGrid& grid, PassBoard& board,
       break;
     }
   }
+  if (whole) whole = RunTests();
   for (const auto& work : works_) work->Finish();
   return whole;
+}
+
+bool LineShare::RunTests() {
+  for (const auto& work : works_) work->StartTests();
+  const auto done = [this] {
+    return std::all_of(works_.begin(), works_.end(),
+                       [](const auto& work) { return work->TestsDone(); });
+  };
+  if (wait_.WaitFor(done) == waiting::Wait::Woke::kDone) return true;
+  for (const auto& work : works_) work->AbandonTests();
+  return false;
 }
 
 bool LineShare::WaitOutPass(waiting::TimePoint deadline, std::uint64_t passes, PassBoard& board) {

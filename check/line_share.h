@@ -16,10 +16,11 @@
 namespace check {
 
 // Where the run's passes lie: the slot of the first, then one every kPassPeriod, and how many
-// there are (0: until the end is asked).
+// there are (0: until the end is asked); none at all where the probe was not asked for.
 struct PassGrid {
   waiting::TimePoint first_slot;
   std::uint64_t passes = 0;
+  bool probe = true;
 };
 
 class LineShare {
@@ -29,8 +30,9 @@ class LineShare {
   LineShare(std::size_t thread, std::size_t first_line,
             std::vector<std::unique_ptr<LineWork>> works, waiting::Wait& wait);
 
-  // The passes, until the grid's are done or the end asked on the board comes; then every line
-  // is finished. `after_pass` runs after each pass is judged. False when the end came first.
+  // The passes, until the grid's are done or the end asked on the board comes; then, unless the
+  // end came, every line's tests beyond the probe, side by side; then every line is finished.
+  // `after_pass` runs after each pass is judged. False when the end came first.
   bool Run(const PassGrid& grid, PassBoard& board, const std::function<void()>& after_pass = {});
 
  private:
@@ -39,6 +41,8 @@ class LineShare {
   bool WaitOutPass(waiting::TimePoint deadline, std::uint64_t passes, PassBoard& board);
   // `cut`: the tallies end the lines' intervals.
   void PutTallies(PassBoard& board, bool cut);
+  // Until every line's tests are done; false when the end is asked first.
+  bool RunTests();
 
   std::size_t thread_;
   std::size_t first_line_;

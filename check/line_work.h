@@ -34,8 +34,14 @@ class LineWork {
   virtual void EndPass() = 0;
   // The pass under way is cut off by the end of the run: nothing of it counts.
   virtual void AbandonPass() = 0;
-  // After the last pass, on the thread that ran the line: whatever is still open is settled, and
-  // what the line itself reports is read into the record.
+  // After the last pass, unless the run was ended first: the tests that follow the probe on the
+  // line, carried on in the thread's wait until TestsDone; AbandonTests where the run is asked
+  // to end before.
+  virtual void StartTests() {}
+  virtual bool TestsDone() const { return true; }
+  virtual void AbandonTests() {}
+  // After the last pass and the tests, on the thread that ran the line: whatever is still open is
+  // settled, and what the line itself reports is read into the record.
   virtual void Finish() = 0;
 
   virtual LineTally Tally() const = 0;

@@ -8,8 +8,8 @@
 namespace check {
 
 enum ExitCode : int {
-  kAllSending = 0,     // every pass of every line was Sending
-  kNotAllSending = 1,  // some line had another verdict or a fault, or no pass at all
+  kAllSending = 0,     // every pass of every line was Sending, and every test passed
+  kNotAllSending = 1,  // some line had another verdict, a fault or a failed test, or no pass
   kCouldNotStart = 2,  // a bad option or an unusable line
 };
 

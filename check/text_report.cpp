@@ -62,6 +62,10 @@ std::string TextReport(std::span<const LineRecord> records, bool interrupted) {
     }
     if (const auto why = Explanation(record)) report += Row("why", *why);
     if (const auto note = ModemManagerNote(record)) report += Row("note", *note);
+    for (const qualify::TextRow& row : qualify::QualifyTextRows(record.qualify)) {
+      report += Row(row.label.c_str(), row.text);
+    }
+    for (const std::string& failure : record.failures) report += Row("fails", failure);
   }
   return report;
 }

@@ -45,6 +45,45 @@ TEST(CheckOptions, TheLengthInPassesOrInSeconds) {
   }
 }
 
+// The stream runs as long as the probe where --seconds says how long, and 5 s otherwise; the
+// qualification's options reach the run whichever way round they come with the others.
+TEST(CheckOptions, TheQualificationsOptionsAndTheStreamsLength) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::chrono::nanoseconds stream_length;
+  } cases[] = {
+      {{"none"}, std::chrono::seconds(5)},
+      {{"--passes=20", "none"}, std::chrono::seconds(5)},
+      {{"--seconds=0.25", "none"}, std::chrono::milliseconds(250)},
+      {{"--seconds=12", "none"}, std::chrono::seconds(12)},
+  };
+  for (const auto& c : cases) {
+    const auto options = Parse(c.arguments);
+    ASSERT_TRUE(options) << options.Why();
+    EXPECT_EQ(options->stream_length, c.stream_length) << c.arguments[0];
+  }
+  const auto options =
+      Parse({"--format=7E2", "loopback", "--speed=115200", "--json", "--test=stream,wiring",
+             "--pattern=bytes", "--expect-wiring=RTS:CTS"});
+  ASSERT_TRUE(options) << options.Why();
+  const qualify::QualifyOptions& asked = options->qualify;
+  EXPECT_EQ(asked.format, (qualify::LineFormat{.bits_per_second = 115200,
+                                               .data_bits = 7,
+                                               .parity = qualify::Parity::kEven,
+                                               .stop_bits = 2}));
+  EXPECT_EQ(asked.tests,
+            (qualify::TestList{qualify::LineTest::kStream, qualify::LineTest::kWiring}));
+  EXPECT_EQ(asked.pattern, qualify::Pattern::kBytes);
+  ASSERT_TRUE(asked.expected_wiring);
+  EXPECT_EQ(asked.expected_wiring->rts, qualify::InputSet{qualify::Input::kCts});
+  EXPECT_TRUE(options->json);
+  ASSERT_EQ(options->lines.size(), 1u);
+
+  const auto refused = Parse({"--expect-wiring=none", "loopback"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.Why(), "option --expect-wiring needs the wiring test: add wiring to --test.");
+}
+
 TEST(CheckOptions, ComLinesComeFirstInPortOrderThenTheOthersAsGiven) {
   std::array<dos::LineChoice, 4> com{};
   com[2] = dos::ParseLine("/dev/pts/9").Value();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "check/outcome.h"
 #include "platform/dos/start/signals.h"
 #include "platform/line/host_serial_line.h"
 #include "platform/line/loopback_plug.h"
@@ -222,6 +223,135 @@ TEST_F(CheckRunTest, AFloodingLineIsTakenAtItsSpeedAndTheOthersKeepTheirPace) {
   EXPECT_LE(counted.received, carried + 16) << "the flood is left in the socket";
   EXPECT_EQ(run.Records()[0].verdicts.Of(Verdict::kFailure), 0u) << "0x55 is no zero";
   EXPECT_EQ(run.Records()[1].verdicts.Of(Verdict::kSending), 100u) << "the plug beside it";
+}
+
+// A loopback plug whose receiver counts errors as a host device's driver does: the counts go up
+// by `step` once the line carries its first character, however often they are read.
+class CountingPlug final : public line::Line {
+ public:
+  explicit CountingPlug(line::LineErrorCounts step) : step_(step) {}
+  void Apply(const line::PortState& state) override { plug_.Apply(state); }
+  std::optional<line::ModemStatus> ReadModemStatus() override { return plug_.ReadModemStatus(); }
+  line::LineErrorReading ReadLineErrors() override { return {.counts = counts_}; }
+  void Send(std::uint8_t byte) override {
+    if (!stepped_) {
+      counts_.frame += step_.frame;
+      counts_.parity += step_.parity;
+      counts_.overrun += step_.overrun;
+      counts_.buffer_overrun += step_.buffer_overrun;
+      counts_.brk += step_.brk;
+      stepped_ = true;
+    }
+    plug_.Send(byte);
+  }
+  std::size_t Receive(std::span<std::uint8_t> into) override { return plug_.Receive(into); }
+  std::optional<line::Clock::time_point> InputDueTime() const override {
+    return plug_.InputDueTime();
+  }
+
+ private:
+  line::LoopbackPlug plug_;
+  line::LineErrorCounts step_;
+  bool stepped_ = false;
+  // Near the top, so that the run's change wraps as a 32-bit counter does.
+  line::LineErrorCounts counts_{.frame = 0xFFFFFFFF, .buffer_overrun = 7};
+};
+
+TEST_F(CheckRunTest, TheLinesErrorCountsOverTheRunAreReportedAndAFrameErrorFailsIt) {
+  const struct {
+    const char* name;
+    line::LineErrorCounts step;
+    bool fails;
+  } cases[] = {
+      {"FrameErrors", {.frame = 2}, true},
+      {"ParityError", {.parity = 1}, true},
+      {"Overrun", {.overrun = 1}, true},
+      {"BufferOverrunAndBreak", {.buffer_overrun = 3, .brk = 1}, false},
+      {"Nothing", {}, false},
+  };
+  for (const auto& c : cases) {
+    options = {};
+    lines.clear();
+    options.lines.push_back({"loopback", dos::ParseLine("loopback").Value(), 0});
+    lines.push_back(std::make_unique<CountingPlug>(c.step));
+    options.passes = 3;
+    CheckRun run(options, lines, wait, nullptr);
+    ASSERT_TRUE(run.Run().Value()) << c.name;
+    const LineRecord& record = run.Records()[0];
+    const auto* change = std::get_if<qualify::LineErrorCounts>(&record.qualify.line_errors);
+    ASSERT_NE(change, nullptr) << c.name;
+    EXPECT_EQ(*change, (qualify::LineErrorCounts{c.step.frame, c.step.parity, c.step.overrun,
+                                                 c.step.buffer_overrun, c.step.brk}))
+        << c.name;
+    EXPECT_EQ(record.failures.size(), c.fails ? 1u : 0u) << c.name;
+    EXPECT_EQ(OutcomeOf(run.Records()), c.fails ? kNotAllSending : kAllSending) << c.name;
+  }
+}
+
+// A far port over a network as a server of COM-PORT-OPTION has it: its inputs follow the
+// outputs as a loopback plug's do, but are told in a notice a while after each change, as a
+// server that looks at its port every so often tells them, and owed until then. The real one is
+// pyserial's server, which the end-to-end tests hold; this one's notice comes later than a
+// device's inputs are given to settle.
+class NoticingLine final : public line::Line {
+ public:
+  static constexpr auto kNoticeDelay = std::chrono::milliseconds(150);
+
+  void Apply(const line::PortState& state) override {
+    plug_.Apply(state);
+    if (!shown_) shown_ = plug_.ReadModemStatus();
+    if (state.modem_control != outputs_) {
+      outputs_ = state.modem_control;
+      pending_ = plug_.ReadModemStatus();
+      due_ = clock_.Now() + kNoticeDelay;
+    }
+  }
+  std::optional<line::ModemStatus> ReadModemStatus() override {
+    return pending_ ? std::nullopt : shown_;
+  }
+  bool ModemStatusOwed() const override { return pending_.has_value(); }
+  void Send(std::uint8_t byte) override { plug_.Send(byte); }
+  std::size_t Receive(std::span<std::uint8_t> into) override { return plug_.Receive(into); }
+  std::optional<line::Clock::time_point> InputDueTime() const override {
+    return plug_.InputDueTime();
+  }
+  std::optional<line::Clock::time_point> NextWakeTime() const override {
+    return pending_ ? std::optional(due_) : std::nullopt;
+  }
+  void Attend(short, line::Clock::time_point now) override {
+    if (pending_ && now >= due_) shown_ = std::exchange(pending_, std::nullopt);
+  }
+  std::optional<line::NetworkTimes> Network() const override {
+    return line::NetworkTimes{.connect_time = std::chrono::milliseconds(1),
+                              .round_trip = std::chrono::milliseconds(1)};
+  }
+
+ private:
+  line::Clock clock_;
+  line::LoopbackPlug plug_;
+  std::optional<line::ModemControl> outputs_;
+  std::optional<line::ModemStatus> shown_;
+  std::optional<line::ModemStatus> pending_;
+  line::Clock::time_point due_{};
+};
+
+// Read as soon as a device's would be, the inputs would not be there yet.
+TEST_F(CheckRunTest, TheWiringOfARemotePortIsReadFromItsNoticesWhenTheyCome) {
+  options.lines.push_back({"rfc2217://lab:7704", dos::ParseLine("loopback").Value(), 0});
+  lines.push_back(std::make_unique<NoticingLine>());
+  options.qualify.tests = qualify::TestList{qualify::LineTest::kWiring};
+  CheckRun run(options, lines, wait, nullptr);
+  ASSERT_TRUE(run.Run().Value());
+  const LineRecord& record = run.Records()[0];
+  ASSERT_TRUE(record.qualify.wiring);
+  const auto* wiring = std::get_if<qualify::WiringResult>(&*record.qualify.wiring);
+  ASSERT_NE(wiring, nullptr) << std::get<qualify::NotRun>(*record.qualify.wiring).why;
+  EXPECT_EQ(wiring->followed.rts, qualify::InputSet{qualify::Input::kCts});
+  EXPECT_EQ(wiring->followed.dtr, (qualify::InputSet{qualify::Input::kDsr, qualify::Input::kDcd}));
+  EXPECT_EQ(wiring->ConstantOf(qualify::Input::kRi), false);
+  EXPECT_TRUE(wiring->noise.Empty());
+  EXPECT_EQ(record.verdicts.Passes(), 0u) << "the probe was not asked for";
+  EXPECT_EQ(OutcomeOf(run.Records()), kAllSending);
 }
 
 // Two USB adapters in a sysfs, /dev and udev tree of the test's own, the first an FTDI with its

@@ -131,6 +131,7 @@ TEST(TextReport, OneBlockPerLineInTheOrderNamed) {
       "  verdict     Sending from pass 1, unchanged\n"
       "  round trip  median 1.042 ms, p99 1.042 ms, max 1.042 ms (100 answers)\n"
       "  modem       CTS on, DSR on, DCD on, RI off\n"
+      "  line_errors The line does not report its error counts.\n"
       "\n";
   EXPECT_TRUE(report.starts_with(loopback_block)) << report;
   const std::string slow_block = report.substr(loopback_block.size());
@@ -148,7 +149,8 @@ TEST(TextReport, OneBlockPerLineInTheOrderNamed) {
                        "  passes      0: Sending 0, Short 0, Failure 0\n"
                        "  verdict     none: no pass was made\n"
                        "  round trip  no answers\n"
-                       "  modem       not reported\n"))
+                       "  modem       not reported\n"
+                       "  line_errors The line does not report its error counts.\n"))
       << report;
   EXPECT_NE(TextReport(records, true).find("  passes      100 (interrupted): "), std::string::npos);
 }
@@ -209,7 +211,9 @@ TEST(JsonReport, OneObjectPerLineWithTheDocumentedFields) {
       "\"changed_to\":null,\"answers\":100,\"lost\":0,"
       "\"round_trip_ms\":{\"median\":1.042,\"p99\":1.042,\"max\":1.042},"
       "\"modem\":{\"cts\":true,\"dsr\":true,\"dcd\":true,\"ri\":false},\"faults\":[],"
-      "\"explanation\":null,\"note\":null}\n";
+      "\"explanation\":null,\"note\":null"
+      ",\"line_errors\":null,\"line_errors_why\":\"The line does not report its error "
+      "counts.\",\"failures\":[]}\n";
   EXPECT_TRUE(report.starts_with(loopback_object)) << report;
   const std::string slow_object = report.substr(loopback_object.size());
   EXPECT_TRUE(slow_object.starts_with("{\"line\":\"/dev/pts/4\",\"com\":null,")) << slow_object;
@@ -220,7 +224,11 @@ TEST(JsonReport, OneObjectPerLineWithTheDocumentedFields) {
   EXPECT_NE(slow_object.find("\"modem\":null,\"faults\":[],\"explanation\":\"Slow, not short:"),
             std::string::npos)
       << slow_object;
-  EXPECT_TRUE(slow_object.ends_with("\",\"note\":null}\n")) << slow_object;
+  EXPECT_TRUE(
+      slow_object.ends_with("\",\"note\":null"
+                            ",\"line_errors\":null,\"line_errors_why\":\"The line does not report "
+                            "its error counts.\",\"failures\":[]}\n"))
+      << slow_object;
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2);
 }
 
@@ -265,7 +273,7 @@ TEST(ModemManagerNote, StandsBesideALineWhoseFirstPassesFailed) {
     const std::string json = JsonReport(std::vector{c.record}, false);
     if (!note) {
       EXPECT_EQ(text.find("  note"), std::string::npos) << c.name << "\n" << text;
-      EXPECT_TRUE(json.ends_with(",\"note\":null}\n")) << c.name << "\n" << json;
+      EXPECT_NE(json.find(",\"note\":null,"), std::string::npos) << c.name << "\n" << json;
       continue;
     }
     EXPECT_TRUE(
@@ -277,10 +285,12 @@ TEST(ModemManagerNote, StandsBesideALineWhoseFirstPassesFailed) {
         "the udev rule /usr/share/doc/prostokat/examples/70-prostokat-adapters.rules keeps it "
         "away."))
         << *note;
-    EXPECT_TRUE(text.ends_with("  modem       not reported\n  note        " + *note + "\n"))
+    EXPECT_NE(text.find("  modem       not reported\n  note        " + *note + "\n"),
+              std::string::npos)
         << c.name << "\n"
         << text;
-    EXPECT_TRUE(json.ends_with(",\"note\":\"" + *note + "\"}\n")) << c.name << "\n" << json;
+    EXPECT_NE(json.find(",\"note\":\"" + *note + "\","), std::string::npos) << c.name << "\n"
+                                                                            << json;
   }
 }
 
