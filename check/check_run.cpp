@@ -226,7 +226,9 @@ platform::Result<int> RunCheck(const CheckOptions& options,
   const RunFacts facts{.started = started,
                        .elapsed = wait.Now() - start,
                        .interrupted = interrupted,
-                       .rewritten_every = std::nullopt};
+                       .rewritten_every = std::nullopt,
+                       .format = options.qualify.format,
+                       .expected_wiring = options.qualify.expected_wiring};
   if (auto written = WriteReportFiles(options, SummaryOf(run.Records(), facts)); !written) {
     return written.Refused();
   }

@@ -91,7 +91,9 @@ void IntervalKeeper::WriteCut(const PassBoard::Snapshot& snapshot, waiting::Time
   const RunFacts facts{.started = started_,
                        .elapsed = now - start_,
                        .interrupted = false,
-                       .rewritten_every = PageEvery()};
+                       .rewritten_every = PageEvery(),
+                       .format = options_.qualify.format,
+                       .expected_wiring = options_.qualify.expected_wiring};
   if (auto written = WriteHtmlFile(options_, SummaryOf(standings, facts)); !written) {
     failure_ = written.Refused();
   }

@@ -7,6 +7,8 @@
 #include <span>
 
 #include "check/line_record.h"
+#include "check/qualify/line_format.h"
+#include "check/qualify/wiring.h"
 #include "check/run_summary.h"
 
 namespace check {
@@ -17,6 +19,9 @@ struct RunFacts {
   bool interrupted = false;
   // Set while the run goes on: the page is written again this often.
   std::optional<std::chrono::seconds> rewritten_every;
+  // The speed and framing every line was set to, and the wiring a line had to have.
+  qualify::LineFormat format{};
+  std::optional<qualify::WiringMap> expected_wiring;
 };
 
 RunSummary SummaryOf(std::span<const LineRecord> records, const RunFacts& facts);

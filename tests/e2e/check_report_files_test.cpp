@@ -282,6 +282,41 @@ TEST(CheckJunitFile, HasACasePerLineAsGivenWithWhatFailedAndTheRunsFacts) {
       << halves;
 }
 
+// A qualifying run: the speed and framing asked are the file's properties, and a line's failure
+// names the tests that failed it beside its verdicts.
+TEST(CheckJunitFile, NamesTheQualificationTestsThatFailedALine) {
+  const TempDir dir;
+  const fs::path file = dir.Path() / "check.xml";
+  const DirectRun run =
+      RunCheck({"--test=all", "--speed=115200", "--format=7E2", "--seconds=0.5",
+                "--junit=" + file.string(), "--com1=loopback", "none"});
+  EXPECT_EQ(run.exit_status, 1) << run.standard_error;
+  pugi::xml_document document;
+  const pugi::xml_parse_result parsed = document.load_file(file.c_str());
+  ASSERT_TRUE(parsed) << parsed.description() << "\n" << ReadWholeFile(file);
+  const pugi::xml_node suite = document.child("testsuites").child("testsuite");
+  std::map<std::string, std::string> properties;
+  for (const pugi::xml_node property : suite.child("properties").children("property")) {
+    properties[property.attribute("name").value()] = property.attribute("value").value();
+  }
+  EXPECT_EQ(properties,
+            (std::map<std::string, std::string>{{"speed", "115200"}, {"framing", "7E2"}}));
+  std::vector<pugi::xml_node> cases(suite.children("testcase").begin(),
+                                    suite.children("testcase").end());
+  ASSERT_EQ(cases.size(), 2u) << ReadWholeFile(file);
+  EXPECT_FALSE(cases[0].child("failure")) << "the plug passes every test";
+  const std::string plug_out = cases[0].child("system-out").text().get();
+  for (const char* test : {"rate", "stream", "wiring", "break", "line_errors"}) {
+    EXPECT_TRUE(std::regex_search(plug_out, std::regex(std::string("\n") + test + R"( +passed: )")))
+        << test << " in " << plug_out;
+  }
+  const std::string message = cases[1].child("failure").attribute("message").value();
+  EXPECT_NE(message.find("rate failed"), std::string::npos) << message;
+  EXPECT_NE(message.find("stream failed"), std::string::npos) << message;
+  EXPECT_EQ(message.find("wiring failed"), std::string::npos)
+      << "nothing plugged in has no wiring to fail: " << message;
+}
+
 // ---- The HTML page ----
 
 class CheckPage : public testing::Test {
