@@ -421,6 +421,28 @@ std::string WaitForPageBeyond(const fs::path& page, std::uint64_t than) {
   return {};
 }
 
+// A qualifying run's page: each line's tests with their standing, as the browser shows them.
+TEST_F(CheckPage, ShowsEachLinesQualificationTests) {
+  const fs::path page = dir_.Path() / "qualified.html";
+  const DirectRun run = RunCheck({"--test=all", "--seconds=0.5", "--html=" + page.string(),
+                                  "--com1=loopback", "none"});
+  EXPECT_EQ(run.exit_status, 1) << run.standard_error;
+  const std::string dom = chromium_.DumpDom(page);
+  const auto tests_of = [&](std::size_t line) {
+    return Between(Section(dom, line), "<table class=\"qualification\">", "</table>");
+  };
+  const std::string_view plug = tests_of(0);
+  const std::string_view none = tests_of(1);
+  ASSERT_FALSE(plug.empty()) << dom;
+  ASSERT_FALSE(none.empty()) << dom;
+  EXPECT_EQ(Count(plug, "<tr class=\"passed\">"), 5u) << plug;
+  for (const char* test : {"rate", "stream", "wiring", "break", "line_errors"}) {
+    EXPECT_NE(plug.find(std::string("<th>") + test + "</th>"), std::string_view::npos) << test;
+  }
+  EXPECT_EQ(Count(none, "<tr class=\"failed\">"), 2u) << "rate and stream: " << none;
+  EXPECT_EQ(Count(none, "<tr class=\"not-measured\">"), 3u) << none;
+}
+
 // A browser left open on a soak: the page is written again at every interval, reloads itself
 // as often, and once the run is ended says so and reloads no more.
 TEST_F(CheckPage, IsWrittenAgainAtEveryIntervalWhileTheRunGoesOn) {
