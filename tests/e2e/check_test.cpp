@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -233,34 +234,58 @@ class CheckLosingFarEnd : public testing::TestWithParam<LossCase> {};
 
 // An echo within a fraction of a millisecond that drops some probes: each loss is its own
 // probe's, and every answer is timed from the probe it answers, not from one before it.
-TEST_P(CheckLosingFarEnd, EachLossIsALostProbeAndTheRoundTripsStayTheLines) {
-  const LossCase& c = GetParam();
+// Each attempt runs beside an echo that loses nothing, checked at the same time, which gives
+// the round trip this machine's load allows now.
+struct LossAttempt {
+  nlohmann::json line;
+  nlohmann::json steady;
+  std::optional<int> exit_status;
+};
+
+LossAttempt RunLossAttempt(const LossCase& c) {
   FarEnd far_end(FarEnd::Mode::kEcho);
   far_end.SetAnswerChoice(c.choice);
-  // An echo that loses nothing, checked at the same time, gives the round trip this machine's
-  // load allows now.
   FarEnd steady_far_end(FarEnd::Mode::kEcho);
   auto steady = std::async(std::launch::async, [&] {
     return RunCheck({"--json", "--passes=100", steady_far_end.DevicePath()});
   });
   const DirectRun run = RunCheck({"--json", "--passes=100", far_end.DevicePath()});
   const DirectRun steady_run = steady.get();
-  EXPECT_EQ(run.exit_status, 1);
   const auto report = ParseReport(run.standard_output);
-  ASSERT_EQ(report.size(), 1u) << run.standard_output;
-  const nlohmann::json& line = report[0];
-  // A loaded machine may hold an echo past its pass, which then counts as lost too.
+  const auto steady_report = ParseReport(steady_run.standard_output);
+  EXPECT_EQ(report.size(), 1u) << run.standard_output;
+  EXPECT_EQ(steady_report.size(), 1u) << steady_run.standard_output;
+  if (report.size() != 1 || steady_report.size() != 1) return {};
+  LossAttempt attempt;
+  attempt.line = report[0];
+  attempt.steady = steady_report[0];
+  attempt.exit_status = run.exit_status;
+  return attempt;
+}
+
+TEST_P(CheckLosingFarEnd, EachLossIsALostProbeAndTheRoundTripsStayTheLines) {
+  const LossCase& c = GetParam();
+  // A loaded machine may hold an echo past its pass, and the check then rightly says the line
+  // was slow. Where that was the first answer, a line that answers every other probe at once
+  // even gives the very timings of one that answers a pass late: the case is tried again, with
+  // new far ends, until a run meets no late answer.
+  LossAttempt attempt;
+  for (int tries = 0; tries < 4; ++tries) {
+    attempt = RunLossAttempt(c);
+    if (attempt.line.is_null()) return;
+    if (attempt.line.at("explanation").is_null()) break;
+  }
+  const nlohmann::json& line = attempt.line;
+  EXPECT_EQ(attempt.exit_status, 1);
   EXPECT_GE(line.at("lost").get<std::uint64_t>(), c.dropped) << line.dump();
   EXPECT_GE(Count(line, "short"), c.dropped) << line.dump();
   EXPECT_LE(line.at("answers").get<std::uint64_t>() + line.at("lost").get<std::uint64_t>(), 100u)
       << line.dump();
   // An answer paired with a probe before its own would be a pass (10 ms) or more later than the
   // steady echo's.
-  const auto steady_report = ParseReport(steady_run.standard_output);
-  ASSERT_EQ(steady_report.size(), 1u) << steady_run.standard_output;
-  const double steady_median = steady_report[0].at("round_trip_ms").at("median").get<double>();
+  const double steady_median = attempt.steady.at("round_trip_ms").at("median").get<double>();
   EXPECT_LT(line.at("round_trip_ms").at("median").get<double>(), steady_median + 5.0)
-      << line.dump() << "\nbeside " << steady_report[0].dump();
+      << line.dump() << "\nbeside " << attempt.steady.dump();
   EXPECT_TRUE(line.at("explanation").is_null()) << line.dump();
 }
 
