@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/line/termios2_speed.h"
+#include "tests/e2e/check_report.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/far_end.h"
 #include "tests/support/pty_pair.h"
@@ -28,6 +29,7 @@
 
 namespace {
 
+using testing_support::RunCheck;
 using namespace std::chrono_literals;
 using testing_support::DirectRun;
 using testing_support::FarEnd;
@@ -35,17 +37,9 @@ using testing_support::PtyPair;
 using testing_support::RunProstokatDirectly;
 using testing_support::Stdio;
 
-DirectRun RunCheck(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "--check");
-  return RunProstokatDirectly(arguments, Stdio::kPipes, 60s);
-}
-
 // The one line of the JSON report.
 nlohmann::json OnlyLine(const DirectRun& run) {
-  std::istringstream in(run.standard_output);
-  std::string text;
-  std::vector<nlohmann::json> lines;
-  while (std::getline(in, text)) lines.push_back(nlohmann::json::parse(text));
+  const std::vector<nlohmann::json> lines = testing_support::ParseReport(run.standard_output);
   EXPECT_EQ(lines.size(), 1u) << run.standard_output << run.standard_error;
   return lines.empty() ? nlohmann::json::object() : lines[0];
 }

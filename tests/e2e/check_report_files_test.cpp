@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/check_report.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/far_end.h"
 #include "tests/support/headless_chromium.h"
@@ -35,6 +36,8 @@
 
 namespace {
 
+using testing_support::ParseReport;
+using testing_support::RunCheck;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -43,19 +46,6 @@ using testing_support::FarEnd;
 using testing_support::HeadlessChromium;
 using testing_support::ReadWholeFile;
 using testing_support::TempDir;
-
-DirectRun RunCheck(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "--check");
-  return testing_support::RunProstokatDirectly(arguments, testing_support::Stdio::kPipes, 90s);
-}
-
-std::vector<json> ParseReport(const std::string& report) {
-  std::vector<json> lines;
-  std::istringstream in(report);
-  std::string text;
-  while (std::getline(in, text)) lines.push_back(json::parse(text));
-  return lines;
-}
 
 using testing_support::Between;
 using testing_support::Count;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/check_report.h"
 #include "tests/support/device_link.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/far_end.h"
@@ -23,25 +24,13 @@
 
 namespace {
 
+using testing_support::ParseReport;
+using testing_support::RunCheck;
 using namespace std::chrono_literals;
 using testing_support::DirectRun;
 using testing_support::FarEnd;
 using testing_support::RunProstokatDirectly;
 using testing_support::Stdio;
-
-DirectRun RunCheck(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "--check");
-  return RunProstokatDirectly(arguments, Stdio::kPipes, 60s);
-}
-
-// One object for each line of the JSON report.
-std::vector<nlohmann::json> ParseReport(const std::string& report) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(report);
-  std::string text;
-  while (std::getline(in, text)) lines.push_back(nlohmann::json::parse(text));
-  return lines;
-}
 
 std::uint64_t Count(const nlohmann::json& line, const char* verdict) {
   return line.at(verdict).get<std::uint64_t>();

@@ -5,8 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,15 +17,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/check_report.h"
 #include "tests/support/direct_run.h"
 #include "tests/support/far_end.h"
 #include "tests/support/program_under_test.h"
+#include "tests/support/spawned_run.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
+using testing_support::ParseReport;
 using namespace std::chrono_literals;
 using testing_support::FarEnd;
 
@@ -49,14 +49,6 @@ struct FortyLines {
   std::vector<std::unique_ptr<FarEnd>> far_ends;
   std::vector<std::string> names;
 };
-
-std::vector<nlohmann::json> ParseReport(const std::string& report) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(report);
-  std::string text;
-  while (std::getline(in, text)) lines.push_back(nlohmann::json::parse(text));
-  return lines;
-}
 
 std::uint64_t Count(const nlohmann::json& line, const char* verdict) {
   return line.at(verdict).get<std::uint64_t>();
@@ -141,50 +133,30 @@ TEST(CheckThreads, OneThreadAndFourGiveTheSameReportOnFortyLines) {
 }
 
 // The check with --passes=0 on four threads, sent `signal_number` once every line has had ten
-// probes: the status and the report.
+// probes: how it ended, and its report.
 struct Ended {
-  int status = 0;
+  testing_support::Ended run;
   std::string report;
-  std::string errors;
 };
 
 Ended RunFourThreadsUntil(const FortyLines& lines, int signal_number) {
   const testing_support::TempDir directory;
   const std::filesystem::path report = directory.Path() / "report";
-  const std::filesystem::path errors = directory.Path() / "errors";
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, report.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT, 0600);
   std::vector<std::string> words = {testing_support::ProstokatBinary(), "--check",
                                     "--passes=0", "--json", "--threads=4"};
   words.insert(words.end(), lines.names.begin(), lines.names.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
+  const int output = open(report.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (output < 0) {
+    ADD_FAILURE() << "cannot make " << report;
+    return {};
+  }
   Ended ended;
-  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) {
-    ADD_FAILURE() << "posix_spawn";
-    return ended;
-  }
-  for (const auto& far_end : lines.far_ends) EXPECT_TRUE(far_end->WaitForReceived(10, 60000ms));
-  kill(pid, signal_number);
-  const auto give_up = std::chrono::steady_clock::now() + 60s;
-  while (waitpid(pid, &ended.status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &ended.status, 0);
-      ADD_FAILURE() << "the signal did not end the check";
-      break;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
+  ended.run = testing_support::Spawn(words, output, [&](pid_t pid) {
+    for (const auto& far_end : lines.far_ends) EXPECT_TRUE(far_end->WaitForReceived(10, 60000ms));
+    kill(pid, signal_number);
+  });
+  close(output);
   ended.report = testing_support::ReadWholeFile(report);
-  ended.errors = testing_support::ReadWholeFile(errors);
   return ended;
 }
 
@@ -192,9 +164,9 @@ TEST(CheckThreads, AnEndBySignalFallsAfterTheSamePassOnEveryLine) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
     const FortyLines lines;
     const Ended ended = RunFourThreadsUntil(lines, signal_number);
-    ASSERT_TRUE(WIFEXITED(ended.status)) << "ended by the signal itself";
-    EXPECT_EQ(WEXITSTATUS(ended.status), 1) << "silent lines are Short";
-    EXPECT_EQ(ended.errors, "");
+    ASSERT_TRUE(ended.run.exit_status) << "ended by the signal itself";
+    EXPECT_EQ(*ended.run.exit_status, 1) << "silent lines are Short";
+    EXPECT_EQ(ended.run.standard_error, "");
     const auto report = ParseReport(ended.report);
     ASSERT_EQ(report.size(), kLines) << ended.report;
     const std::vector<Comparable> checked = Checked(report, lines);
